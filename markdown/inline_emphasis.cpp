@@ -1,0 +1,8 @@
+// Placeholder: recognises nothing yet.
+#include "markdown/parser.h"
+
+namespace markdown {
+
+size_t emphasis(parser&, Buffer&, std::string_view, size_t) { return 0; }
+
+}  // namespace markdown

@@ -1,0 +1,373 @@
+// Engine entry, the two document passes and reference definitions.
+#include "markdown/markdown.h"
+
+#include <utf8proc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "markdown/bytes.h"
+#include "markdown/invariant.h"
+#include "markdown/parser.h"
+
+namespace markdown {
+
+[[noreturn]] void invariantFailure(const char* message) {
+  std::fputs(message, stderr);
+  std::fputc('\n', stderr);
+  std::abort();
+}
+
+parser::parser(Renderer* renderer, int extensions)
+    : r(renderer), flags(extensions) {
+  inlineCallback['*'] = emphasis;
+  inlineCallback['_'] = emphasis;
+  if (flags & ExtStrikethrough) inlineCallback['~'] = emphasis;
+  inlineCallback['`'] = codeSpan;
+  inlineCallback['\n'] = lineBreak;
+  inlineCallback['['] = link;
+  inlineCallback['<'] = leftAngle;
+  inlineCallback['\\'] = escape;
+  inlineCallback['&'] = entity;
+  if (flags & ExtAutolink) inlineCallback[':'] = autoLink;
+}
+
+std::string Markdown(std::string_view input, Renderer* renderer,
+                     int extensions) {
+  if (renderer == nullptr) return {};
+  parser p(renderer, extensions);
+  std::string text = p.firstPass(input);
+  return p.secondPass(text);
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 1 for a byte that starts
+// none: either way one character.
+size_t characterLength(std::string_view s, size_t i) {
+  if (static_cast<unsigned char>(s[i]) < 0x80) return 1;
+  utf8proc_int32_t cp;
+  utf8proc_ssize_t n = utf8proc_iterate(
+      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+      static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+  return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// Appends one line (without its line break) with tabs replaced by spaces up
+// to the next tab stop, columns counted in characters.
+void expandTabs(Buffer& out, std::string_view line, int tabSize) {
+  size_t leadingTabs = 0;
+  while (leadingTabs < line.size() && line[leadingTabs] == '\t') ++leadingTabs;
+  if (line.find('\t', leadingTabs) == std::string_view::npos) {
+    out.append(leadingTabs * tabSize, ' ');
+    out.append(line.substr(leadingTabs));
+    return;
+  }
+  size_t column = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t start = i;
+    while (i < line.size() && line[i] != '\t') {
+      i += characterLength(line, i);
+      ++column;
+    }
+    out.append(line.substr(start, i - start));
+    if (i >= line.size()) break;
+    out.push_back(' ');
+    ++column;
+    while (column % tabSize != 0) {
+      out.push_back(' ');
+      ++column;
+    }
+    ++i;
+  }
+}
+
+bool isLineBreakByte(char c) { return c == '\n' || c == '\r'; }
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+struct linkRefScan {
+  size_t linkOffset = 0, linkEnd = 0, titleOffset = 0, titleEnd = 0,
+         lineEnd = 0;
+};
+
+// Destination and optional title of a link reference starting at data[i].
+linkRefScan scanLinkRef(std::string_view data, size_t i) {
+  linkRefScan s;
+  const size_t n = data.size();
+  bool angle = false;
+  if (i < n && data[i] == '<') {
+    angle = true;
+    ++i;
+  }
+  s.linkOffset = i;
+  while (i < n && !isSpaceOrTab(data[i]) && !isLineBreakByte(data[i])) ++i;
+  s.linkEnd = i;
+  if (angle && s.linkEnd > s.linkOffset && data[s.linkEnd - 1] == '>') {
+    --s.linkEnd;
+  }
+  while (i < n && isSpaceOrTab(data[i])) ++i;
+  if (i < n && !isLineBreakByte(data[i]) && data[i] != '\'' &&
+      data[i] != '"' && data[i] != '(') {
+    return s;
+  }
+  if (i >= n || isLineBreakByte(data[i])) s.lineEnd = i;
+  if (i + 1 < n && data[i] == '\r' && data[i + 1] == '\n') ++s.lineEnd;
+
+  // The title may stand alone on the next line.
+  if (s.lineEnd > 0) {
+    i = s.lineEnd + 1;
+    while (i < n && isSpaceOrTab(data[i])) ++i;
+  }
+  if (i + 1 < n && (data[i] == '\'' || data[i] == '"' || data[i] == '(')) {
+    ++i;
+    s.titleOffset = i;
+    while (i < n && !isLineBreakByte(data[i])) ++i;
+    s.titleEnd = (i + 1 < n && data[i] == '\n' && data[i + 1] == '\r') ? i + 1
+                                                                        : i;
+    --i;
+    while (i > s.titleOffset && isSpaceOrTab(data[i])) --i;
+    if (i > s.titleOffset &&
+        (data[i] == '\'' || data[i] == '"' || data[i] == ')')) {
+      s.lineEnd = s.titleEnd;
+      s.titleEnd = i;
+    }
+  }
+  return s;
+}
+
+// Length of the indentation that continues a footnote, or 0.
+size_t isIndented(std::string_view line, size_t indentSize) {
+  if (line.empty()) return 0;
+  if (line[0] == '\t') return 1;
+  if (line.size() < indentSize) return 0;
+  for (size_t k = 0; k < indentSize; ++k) {
+    if (line[k] != ' ') return 0;
+  }
+  return indentSize;
+}
+
+struct footnoteScan {
+  size_t blockStart = 0, blockEnd = 0;
+  std::string contents;
+  bool hasBlock = false;
+};
+
+// A footnote's contents starting at data[i]: its first line and every
+// indented continuation line, blank lines between them kept as one.
+footnoteScan scanFootnote(const parser& p, std::string_view data, size_t i,
+                          size_t indentSize) {
+  footnoteScan s;
+  const size_t n = data.size();
+  if (i == 0 || n == 0) return s;
+  while (i < n && data[i] == ' ') ++i;
+  s.blockStart = i;
+  size_t lineEnd = data.find('\n', i);
+  lineEnd = lineEnd == std::string_view::npos ? n : lineEnd + 1;
+  s.contents.append(data.substr(i, lineEnd - i));
+  s.blockEnd = lineEnd;
+  bool containsBlankLine = false;
+  while (s.blockEnd < n) {
+    size_t end = data.find('\n', s.blockEnd);
+    end = end == std::string_view::npos ? n : end + 1;
+    std::string_view line = data.substr(s.blockEnd, end - s.blockEnd);
+    if (p.isEmpty(line) > 0) {
+      containsBlankLine = true;
+      s.blockEnd = end;
+      continue;
+    }
+    size_t indent = isIndented(line, indentSize);
+    if (indent == 0) break;
+    if (containsBlankLine) {
+      s.contents.push_back('\n');
+      containsBlankLine = false;
+    }
+    s.contents.append(line.substr(indent));
+    s.hasBlock = true;
+    s.blockEnd = end;
+  }
+  if (data[s.blockEnd - 1] != '\n') s.contents.push_back('\n');
+  return s;
+}
+
+}  // namespace
+
+std::string referenceKey(std::string_view id) {
+  std::string key;
+  key.reserve(id.size());
+  size_t i = 0;
+  while (i < id.size()) {
+    unsigned char c = static_cast<unsigned char>(id[i]);
+    if (c < 0x80) {
+      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
+                                         : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(
+        reinterpret_cast<const utf8proc_uint8_t*>(id.data() + i),
+        static_cast<utf8proc_ssize_t>(id.size() - i), &cp);
+    if (n <= 0) {
+      cp = 0xFFFD;
+      n = 1;
+    }
+    utf8proc_uint8_t encoded[4];
+    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
+    key.append(reinterpret_cast<const char*>(encoded), len);
+    i += static_cast<size_t>(n);
+  }
+  return key;
+}
+
+std::string slugify(std::string_view name) {
+  if (name.empty()) return std::string(name);
+  std::string out;
+  out.reserve(name.size());
+  bool inRun = false;
+  for (char ch : name) {
+    if (isalnum(static_cast<unsigned char>(ch))) {
+      out.push_back(ch);
+      inRun = false;
+    } else if (!inRun) {
+      out.push_back('-');
+      inRun = true;
+    }
+  }
+  size_t a = (!out.empty() && out.front() == '-') ? 1 : 0;
+  size_t b = out.size();
+  if (b > a && out[b - 1] == '-') --b;
+  if (b <= a) return "-";
+  return out.substr(a, b - a);
+}
+
+size_t parser::isReference(std::string_view data, int tabSize) {
+  const size_t n = data.size();
+  if (n < 4) return 0;
+  size_t i = 0;
+  while (i < 3 && i < n && data[i] == ' ') ++i;
+  if (i >= n || data[i] != '[') return 0;
+  ++i;
+  int noteId = 0;
+  if ((flags & ExtFootnotes) && i < n && data[i] == '^') {
+    noteId = 1;
+    ++i;
+  }
+  const size_t idOffset = i;
+  while (i < n && data[i] != ']') {
+    if (isLineBreakByte(data[i])) return 0;
+    ++i;
+  }
+  if (i >= n) return 0;
+  const size_t idEnd = i;
+  ++i;
+  if (i >= n || data[i] != ':') return 0;
+  ++i;
+  while (i < n && isSpaceOrTab(data[i])) ++i;
+  if (i < n && isLineBreakByte(data[i])) {
+    ++i;
+    if (data[i - 1] == '\r' && i < n && data[i] == '\n') ++i;
+    while (i < n && isSpaceOrTab(data[i])) ++i;
+  }
+  if (i >= n) return 0;
+
+  std::string_view id = data.substr(idOffset, idEnd - idOffset);
+  reference ref;
+  size_t lineEnd;
+  if (noteId) {
+    footnoteScan s = scanFootnote(*this, data, i, static_cast<size_t>(tabSize));
+    lineEnd = s.blockEnd;
+    ref.link = std::string(id);
+    ref.title = std::move(s.contents);
+    ref.noteId = 1;
+    ref.hasBlock = s.hasBlock;
+  } else {
+    linkRefScan s = scanLinkRef(data, i);
+    lineEnd = s.lineEnd;
+    ref.link = std::string(data.substr(s.linkOffset, s.linkEnd - s.linkOffset));
+    if (s.titleEnd > s.titleOffset) {
+      ref.title =
+          std::string(data.substr(s.titleOffset, s.titleEnd - s.titleOffset));
+    }
+  }
+  if (lineEnd == 0) return 0;
+  refs.insert_or_assign(referenceKey(id), std::move(ref));
+  return lineEnd;
+}
+
+std::string parser::firstPass(std::string_view input) {
+  const int tabSize = (flags & ExtTabSizeEight) ? 8 : 4;
+  std::string out;
+  out.reserve(input.size() + input.size() / 16 + 1);
+  size_t beg = 0;
+  size_t lastFencedCodeBlockEnd = 0;
+  bool lastLineWasBlank = false;
+  Buffer unused;
+  while (beg < input.size()) {
+    if (size_t n = isReference(input.substr(beg), tabSize); n > 0) {
+      beg += n;
+      continue;
+    }
+    size_t end = beg;
+    while (end < input.size() && !isLineBreakByte(input[end])) ++end;
+
+    if (flags & ExtFencedCode) {
+      if (beg >= lastFencedCodeBlockEnd) {
+        // A complete fenced block: keep its lines as they are, and make sure
+        // a blank line separates it from the text above.
+        if (size_t n = fencedCode(unused, input.substr(beg), false); n > 0) {
+          if (!lastLineWasBlank) out.push_back('\n');
+          lastFencedCodeBlockEnd = beg + n;
+        }
+      }
+      lastLineWasBlank = end == beg;
+    }
+
+    if (end > beg) {
+      std::string_view line = input.substr(beg, end - beg);
+      if (end < lastFencedCodeBlockEnd) {
+        out.append(line);
+      } else {
+        expandTabs(out, line, tabSize);
+      }
+    }
+    out.push_back('\n');
+
+    if (end < input.size() && input[end] == '\r') ++end;
+    if (end < input.size() && input[end] == '\n') ++end;
+    beg = end;
+  }
+  if (out.empty()) out.push_back('\n');
+  return out;
+}
+
+std::string parser::secondPass(std::string_view text) {
+  Buffer out;
+  out.reserve(text.size() + text.size() / 2);
+  r->DocumentHeader(out);
+  block(out, text);
+  if ((flags & ExtFootnotes) && !notes.empty()) {
+    r->Footnotes(out, [&]() {
+      int itemFlags = ListItemBeginningOfList;
+      // Rendering a note may meet further references; index so they count.
+      for (size_t k = 0; k < notes.size(); ++k) {
+        reference* note = notes[k];
+        Buffer body;
+        if (note->hasBlock) {
+          itemFlags |= ListItemContainsBlock;
+          block(body, note->title);
+        } else {
+          parseInline(body, note->title);
+        }
+        r->FootnoteItem(out, note->link, body, itemFlags);
+        itemFlags &= ~(ListItemBeginningOfList | ListItemContainsBlock);
+      }
+      return true;
+    });
+  }
+  r->DocumentFooter(out);
+  if (nesting != 0) invariantFailure("Nesting level did not end at zero");
+  return out;
+}
+
+}  // namespace markdown

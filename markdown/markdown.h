@@ -1,0 +1,36 @@
+// The Markdown engine's public entry.
+//
+//   auto renderer = markdown::HtmlRenderer(flags, "", "");
+//   std::string html = markdown::Markdown(input, renderer.get(), extensions);
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "markdown/html.h"
+#include "markdown/renderer.h"
+
+namespace markdown {
+
+// Extension bits; other bits are ignored.
+constexpr int ExtNoIntraEmphasis = 0x1;     // single emphasis never closes inside a word
+constexpr int ExtTables = 0x2;              // pipe tables
+constexpr int ExtFencedCode = 0x4;          // ``` and ~~~ code blocks
+constexpr int ExtAutolink = 0x8;            // bare URLs become links
+constexpr int ExtStrikethrough = 0x10;      // ~~struck~~
+constexpr int ExtLaxHtmlBlocks = 0x20;      // no blank line needed after HTML blocks
+constexpr int ExtSpaceHeaders = 0x40;       // "# x" needs the space
+constexpr int ExtHardLineBreak = 0x80;      // every line feed is a line break
+constexpr int ExtTabSizeEight = 0x100;      // tab stops every 8 columns
+constexpr int ExtFootnotes = 0x200;         // [^note] references and definitions
+constexpr int ExtNoEmptyLineBeforeBlock = 0x400;  // lists, quotes, code end paragraphs
+constexpr int ExtHeaderIds = 0x800;         // "# Title {#id}"
+constexpr int ExtTitleblock = 0x1000;       // "% title" block
+constexpr int ExtAutoHeaderIds = 0x2000;    // header ids made from header text
+
+// Converts one Markdown document with `renderer` and the given extension
+// bits. Returns the renderer's output; empty when `renderer` is null.
+std::string Markdown(std::string_view input, Renderer* renderer,
+                     int extensions);
+
+}  // namespace markdown

@@ -1,0 +1,122 @@
+// The parser record of one conversion and every grammar rule that works on it.
+// Internal to the engine: rules recognise constructs and call the Renderer;
+// they never write markup themselves.
+//
+// Conventions: a rule returns how many bytes of its data it consumed, 0 when
+// the data does not start with its construct (and then it wrote nothing).
+// Data handed to a block rule always ends with a line feed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "markdown/markdown.h"
+#include "markdown/renderer.h"
+
+namespace markdown {
+
+// A link reference or footnote definition.
+struct reference {
+  std::string link;   // destination; for a footnote its name as written
+  std::string title;  // title; for a footnote its contents, ending in '\n'
+  int noteId = 0;     // non-zero marks a footnote; its number once referenced
+  bool hasBlock = false;  // footnote contents are rendered as blocks
+};
+
+class parser;
+
+// An inline handler: called at the trigger byte data[offset]; returns how
+// many bytes from offset it consumed, 0 when nothing was recognised.
+using inlineParser = size_t (*)(parser& p, Buffer& out, std::string_view data,
+                                size_t offset);
+
+class parser {
+ public:
+  parser(Renderer* renderer, int extensions);
+
+  Renderer* r;
+  // Definitions by key: the id lower-cased (see referenceKey).
+  std::unordered_map<std::string, reference> refs;
+  std::array<inlineParser, 256> inlineCallback{};
+  int flags;
+  int nesting = 0;
+  int maxNesting = 16;
+  bool insideLink = false;
+  // Footnotes in the order their references were met (may repeat a record).
+  std::vector<reference*> notes;
+  // Records made for inline footnotes; a deque keeps pointers stable.
+  std::deque<reference> inlineNotes;
+
+  // Document passes (markdown.cpp).
+  std::string firstPass(std::string_view input);
+  std::string secondPass(std::string_view text);
+
+  // Block dispatcher and paragraphs (block.cpp). `block` stops the program
+  // when data does not end with a line feed.
+  void block(Buffer& out, std::string_view data);
+  size_t paragraph(Buffer& out, std::string_view data);
+  void renderParagraph(Buffer& out, std::string_view data);
+  size_t isEmpty(std::string_view data) const;
+
+  // The inline loop (inline.cpp); named so because `inline` is reserved.
+  void parseInline(Buffer& out, std::string_view data);
+
+  // Reference and footnote definitions, read from the raw input (markdown.cpp).
+  size_t isReference(std::string_view data, int tabSize);
+
+  // Headers, rules, title block (block_header.cpp).
+  bool isPrefixHeader(std::string_view data) const;
+  size_t prefixHeader(Buffer& out, std::string_view data);
+  int isUnderlinedHeader(std::string_view data) const;
+  bool isHRule(std::string_view data) const;
+  size_t titleBlock(Buffer& out, std::string_view data, bool render);
+
+  // HTML blocks (block_html.cpp).
+  size_t html(Buffer& out, std::string_view data, bool render);
+  size_t htmlComment(Buffer& out, std::string_view data, bool render);
+  size_t htmlHr(Buffer& out, std::string_view data, bool render);
+  size_t htmlFindEnd(std::string_view tag, std::string_view data) const;
+
+  // Fenced code (block_fenced_code.cpp) and tables (block_table.cpp).
+  size_t fencedCode(Buffer& out, std::string_view data, bool render);
+  size_t table(Buffer& out, std::string_view data);
+
+  // Quotes, indented code, lists (block_quote.cpp, block_code.cpp,
+  // block_list.cpp).
+  size_t quotePrefix(std::string_view data) const;
+  size_t quote(Buffer& out, std::string_view data);
+  size_t codePrefix(std::string_view data) const;
+  size_t code(Buffer& out, std::string_view data);
+  size_t uliPrefix(std::string_view data) const;
+  size_t oliPrefix(std::string_view data) const;
+  size_t list(Buffer& out, std::string_view data, int flags);
+  size_t listItem(Buffer& out, std::string_view data, int& flags);
+};
+
+// Key under which a reference id is stored and looked up: the id decoded as
+// UTF-8 (invalid bytes as U+FFFD) with the simple lower-case mapping.
+std::string referenceKey(std::string_view id);
+
+// Anchor fragment for a footnote name: ASCII letters and digits kept, every
+// other run becomes one '-', leading and trailing '-' cut.
+std::string slugify(std::string_view name);
+
+// Appends `src` to `ob` with backslash escapes removed (inline_escape.cpp).
+void unescapeText(Buffer& ob, std::string_view src);
+
+// Inline handlers, registered in the trigger table by the parser.
+size_t emphasis(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t codeSpan(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t lineBreak(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t escape(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t entity(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t link(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t leftAngle(parser& p, Buffer& out, std::string_view data, size_t offset);
+size_t autoLink(parser& p, Buffer& out, std::string_view data, size_t offset);
+
+}  // namespace markdown
