@@ -1,0 +1,56 @@
+// An HTML tokenizer without tree construction: turns any byte string into a
+// flat stream of tokens, following the HTML standard's tokenization rules.
+// Tag names and attribute keys come out with ASCII letters lower-cased;
+// text and attribute values come out with character references decoded.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sanitizer {
+
+enum class TokenType {
+  EndOfInput,      // no more tokens
+  Text,            // data: decoded text
+  StartTag,        // data: lower-cased name; attributes in source order
+  EndTag,          // data: lower-cased name; never attributes
+  SelfClosingTag,  // a start tag closed by "/>"
+  Comment,         // data: inner text
+  Doctype,         // data: inner text after the keyword
+};
+
+struct Attribute {
+  std::string ns;     // namespace; always empty, never written
+  std::string key;    // lower-cased name
+  std::string value;  // decoded value
+};
+
+struct Token {
+  TokenType type = TokenType::EndOfInput;
+  std::string data;
+  std::vector<Attribute> attributes;
+};
+
+class Tokenizer {
+ public:
+  // `input` must outlive the tokenizer.
+  explicit Tokenizer(std::string_view input);
+
+  // Reads the next token and returns its type; EndOfInput once the input is
+  // exhausted (and on every later call).
+  TokenType next();
+
+  // The token read by the last call of next(); valid until the next call.
+  Token& token() { return token_; }
+
+ private:
+  std::string_view input_;
+  size_t pos_ = 0;
+  Token token_;
+  // Set after a raw-text start tag: the next token is its text up to the
+  // matching end tag.
+  std::string rawTag_;
+};
+
+}  // namespace sanitizer
