@@ -68,10 +68,8 @@ bool smartQuoteHelper(Buffer& out, unsigned char previousChar,
       *isOpen = false;
       break;
   }
-  out.push_back('&');
-  out.push_back(*isOpen ? 'l' : 'r');
-  out.push_back(quote);
-  out.append("quo;");
+  const char entity[] = {'&', *isOpen ? 'l' : 'r', quote, 'q', 'u', 'o', ';'};
+  out.append(entity, sizeof entity);
   return true;
 }
 
