@@ -2,6 +2,13 @@
 // flat stream of tokens, following the HTML standard's tokenization rules.
 // Tag names and attribute keys come out with ASCII letters lower-cased;
 // text and attribute values come out with character references decoded.
+//
+// Text comes as one Text token per run of text between two pieces of markup
+// (a '<' that opens no markup stays inside its run); the content of a
+// raw-text element is one Text token; empty text yields no token. Where this
+// differs from the standard: every repetition of an attribute key is kept,
+// and a start tag whose closing '>' directly follows a '/' is self-closing
+// even when that '/' ends an unquoted value (which keeps the '/').
 #pragma once
 
 #include <string>
@@ -45,6 +52,17 @@ class Tokenizer {
   Token& token() { return token_; }
 
  private:
+  // Each reader starts at pos_ and leaves pos_ after what it consumed; one
+  // that returns false has consumed markup that yields no token.
+  bool readText();
+  bool readRawText();
+  bool readMarkup();
+  bool readTag(bool endTag);
+  void readComment();
+  void readBogusComment(size_t start);
+  void readDoctype();
+  bool opensMarkup(size_t lt) const;
+
   std::string_view input_;
   size_t pos_ = 0;
   Token token_;
