@@ -137,14 +137,9 @@ size_t appendCharacterReference(std::string_view text, ReferenceContext context,
   }
   if (!isAlnum(text[0])) return 0;
 
-  if (context == ReferenceContext::Text) {
-    const NamedReference ref = longestNamedReference(text);
-    if (ref.length) out += ref.decoded;
-    return ref.length;
-  }
-
-  // Attribute values take only a whole name: the letters and digits after
-  // '&', with the ';' that follows them if any.
+  // The whole name: the letters and digits after '&', with the ';' that
+  // follows them. No name in the table is longer, so when it is there it
+  // is also the longest one that prefixes the text.
   size_t end = 0;
   while (end < text.size() && end <= kLongestName && isAlnum(text[end])) ++end;
   if (end < text.size() && text[end] == ';') {
@@ -154,6 +149,14 @@ size_t appendCharacterReference(std::string_view text, ReferenceContext context,
       return ref.length;
     }
   }
+
+  if (context == ReferenceContext::Text) {
+    const NamedReference ref = longestNamedReference(text.substr(0, end));
+    if (ref.length) out += ref.decoded;
+    return ref.length;
+  }
+
+  // Attribute values take only a whole name.
   if (end < text.size() && text[end] == '=') return 0;
   const NamedReference ref = findNamedReference(text.substr(0, end));
   if (ref.length && !ref.semicolon) {

@@ -34,13 +34,19 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
 void appendName(std::string& out, std::string_view name) {
-  for (char c : name) {
-    if (c == '\0') {
-      out += kReplacementCharacter;
-    } else {
-      out += lowerAscii(c);
+  if (std::memchr(name.data(), '\0', name.size())) {
+    for (char c : name) {
+      if (c == '\0') {
+        out += kReplacementCharacter;
+      } else {
+        out += lowerAscii(c);
+      }
     }
+    return;
   }
+  const size_t start = out.size();
+  out += name;
+  for (size_t i = start; i < out.size(); ++i) out[i] = lowerAscii(out[i]);
 }
 
 enum class References { Kept, Text, Attribute };
@@ -254,7 +260,7 @@ bool Tokenizer::opensMarkup(size_t lt) const {
   return c == '/' && lt + 2 < input_.size();
 }
 
-bool Tokenizer::readText() {
+void Tokenizer::readText() {
   const char* s = input_.data();
   const size_t n = input_.size();
   size_t end = pos_;
@@ -272,7 +278,6 @@ bool Tokenizer::readText() {
                /*replaceNul=*/false);
   pos_ = end;
   token_.type = TokenType::Text;
-  return true;
 }
 
 bool Tokenizer::readRawText() {
@@ -332,25 +337,22 @@ bool Tokenizer::readMarkup() {
   return true;
 }
 
-bool Tokenizer::readTag(bool endTag) {
+namespace {
+
+bool endsTagName(unsigned char c) {
+  return isTagSpace(c) || c == '/' || c == '>';
+}
+
+}  // namespace
+
+size_t Tokenizer::readAttributes(size_t i, std::vector<Attribute>* out,
+                                 size_t& count) const {
   const char* s = input_.data();
   const size_t n = input_.size();
-  const auto endsName = [](unsigned char c) {
-    return isTagSpace(c) || c == '/' || c == '>';
-  };
-  size_t i = pos_;
-  while (i < n && !endsName(s[i])) ++i;
-  appendName(token_.data, input_.substr(pos_, i - pos_));
-
-  std::vector<Attribute>& attributes = token_.attributes;
+  count = 0;
   enum class State { BeforeName, AfterName, BeforeValue, SelfClosing };
   State state = State::BeforeName;
-  while (true) {
-    if (i >= n) {  // a tag cut off by the end of the input is dropped
-      pos_ = n;
-      attributes.clear();
-      return false;
-    }
+  while (i < n) {
     const unsigned char c = s[i];
     switch (state) {
       case State::BeforeName:
@@ -361,7 +363,7 @@ bool Tokenizer::readTag(bool endTag) {
           state = State::SelfClosing;
           ++i;
         } else if (c == '>') {
-          goto emit;
+          return i;
         } else if (c == '=' && state == State::AfterName) {
           state = State::BeforeValue;
           ++i;
@@ -369,51 +371,75 @@ bool Tokenizer::readTag(bool endTag) {
           // A key starts here, a leading '=' included; so a key is never
           // empty, and a lone '/' never makes one.
           const size_t start = i++;
-          while (i < n && !endsName(s[i]) && s[i] != '=') ++i;
-          attributes.emplace_back();
-          appendName(attributes.back().key, input_.substr(start, i - start));
+          while (i < n && !endsTagName(s[i]) && s[i] != '=') ++i;
+          ++count;
+          if (out) {
+            out->emplace_back();
+            appendName(out->back().key, input_.substr(start, i - start));
+          }
           state = State::AfterName;
         }
         break;
       case State::BeforeValue:
         if (isTagSpace(c)) {
           ++i;
-        } else if (c == '>') {
-          goto emit;
-        } else if (c == '"' || c == '\'') {
-          const void* close = std::memchr(s + i + 1, c, n - i - 1);
-          if (!close) {
-            i = n;
-            break;
-          }
-          const size_t end = static_cast<const char*>(close) - s;
-          appendFolded(attributes.back().value, input_.substr(i + 1, end - i - 1),
-                       References::Attribute, /*replaceNul=*/true);
-          i = end + 1;
-          state = State::BeforeName;
-        } else {
-          const size_t start = i;
-          while (i < n && !isTagSpace(s[i]) && s[i] != '>') ++i;
-          appendFolded(attributes.back().value, input_.substr(start, i - start),
-                       References::Attribute, /*replaceNul=*/true);
-          state = State::BeforeName;
+          break;
         }
+        if (c == '>') return i;
+        {
+          size_t start = i;
+          size_t end;
+          if (c == '"' || c == '\'') {
+            const void* close = std::memchr(s + i + 1, c, n - i - 1);
+            if (!close) return std::string_view::npos;
+            start = i + 1;
+            end = static_cast<const char*>(close) - s;
+            i = end + 1;
+          } else {
+            while (i < n && !isTagSpace(s[i]) && s[i] != '>') ++i;
+            end = i;
+          }
+          if (out) {
+            appendFolded(out->back().value, input_.substr(start, end - start),
+                         References::Attribute, /*replaceNul=*/true);
+          }
+        }
+        state = State::BeforeName;
         break;
       case State::SelfClosing:
-        if (c == '>') goto emit;
+        if (c == '>') return i;
         state = State::BeforeName;
         break;
     }
   }
+  return std::string_view::npos;
+}
 
-emit:
-  pos_ = i + 1;
-  if (endTag) {
-    attributes.clear();
+bool Tokenizer::readTag(bool endTag) {
+  const size_t n = input_.size();
+  size_t nameEnd = pos_;
+  while (nameEnd < n && !endsTagName(input_[nameEnd])) ++nameEnd;
+  // A first pass finds the closing '>' without keeping anything: a tag cut
+  // off by the end of the input is dropped, and the attributes of one that
+  // closes are then read straight into a list of the right size.
+  size_t count = 0;
+  const size_t close = readAttributes(nameEnd, nullptr, count);
+  if (close == std::string_view::npos) {
+    pos_ = n;
+    return false;
+  }
+  appendName(token_.data, input_.substr(pos_, nameEnd - pos_));
+  pos_ = close + 1;
+  if (endTag) {  // its attributes are read only to be skipped
     token_.type = TokenType::EndTag;
     return true;
   }
-  token_.type = s[i - 1] == '/' ? TokenType::SelfClosingTag : TokenType::StartTag;
+  if (count) {
+    token_.attributes.reserve(count);
+    readAttributes(nameEnd, &token_.attributes, count);
+  }
+  token_.type = input_[close - 1] == '/' ? TokenType::SelfClosingTag
+                                         : TokenType::StartTag;
   if (isRawTextElement(token_.data)) rawTag_ = token_.data;
   return true;
 }

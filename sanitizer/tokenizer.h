@@ -5,7 +5,9 @@
 //
 // Text comes as one Text token per run of text between two pieces of markup
 // (a '<' that opens no markup stays inside its run); the content of a
-// raw-text element is one Text token; empty text yields no token. Where this
+// raw-text element is one Text token; empty text yields no token, and "</>",
+// which yields no token either, still ends a run. Line endings are folded to
+// line feeds everywhere, as if the input had been normalised. Where this
 // differs from the standard: every repetition of an attribute key is kept,
 // and a start tag whose closing '>' directly follows a '/' is self-closing
 // even when that '/' ends an unquoted value (which keeps the '/').
@@ -53,11 +55,16 @@ class Tokenizer {
 
  private:
   // Each reader starts at pos_ and leaves pos_ after what it consumed; one
-  // that returns false has consumed markup that yields no token.
-  bool readText();
+  // that returns false has consumed input that yields no token.
+  void readText();
   bool readRawText();
   bool readMarkup();
   bool readTag(bool endTag);
+  // Reads the attributes of a tag from `i` on, appending them to `out`
+  // unless it is null, and counting them; returns the position of the
+  // closing '>', or npos when the input ends first.
+  size_t readAttributes(size_t i, std::vector<Attribute>* out,
+                        size_t& count) const;
   void readComment();
   void readBogusComment(size_t start);
   void readDoctype();
