@@ -2,6 +2,15 @@
 // flat stream of tokens, following the HTML standard's tokenization rules.
 // Tag names and attribute keys come out with ASCII letters lower-cased;
 // text and attribute values come out with character references decoded.
+//
+// Text comes as one Text token per run of text between two pieces of markup
+// (a '<' that opens no markup stays inside its run); the content of a
+// raw-text element is one Text token; empty text yields no token, and "</>",
+// which yields no token either, still ends a run. Line endings are folded to
+// line feeds everywhere, as if the input had been normalised. Where this
+// differs from the standard: every repetition of an attribute key is kept,
+// and a start tag whose closing '>' directly follows a '/' is self-closing
+// even when that '/' ends an unquoted value (which keeps the '/').
 #pragma once
 
 #include <string>
@@ -45,6 +54,22 @@ class Tokenizer {
   Token& token() { return token_; }
 
  private:
+  // Each reader starts at pos_ and leaves pos_ after what it consumed; one
+  // that returns false has consumed input that yields no token.
+  void readText();
+  bool readRawText();
+  bool readMarkup();
+  bool readTag(bool endTag);
+  // Reads the attributes of a tag from `i` on, appending them to `out`
+  // unless it is null, and counting them; returns the position of the
+  // closing '>', or npos when the input ends first.
+  size_t readAttributes(size_t i, std::vector<Attribute>* out,
+                        size_t& count) const;
+  void readComment();
+  void readBogusComment(size_t start);
+  void readDoctype();
+  bool opensMarkup(size_t lt) const;
+
   std::string_view input_;
   size_t pos_ = 0;
   Token token_;

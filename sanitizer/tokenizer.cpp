@@ -1,0 +1,512 @@
+#include "sanitizer/tokenizer.h"
+
+#include <array>
+#include <cstring>
+
+#include "sanitizer/entities.h"
+
+namespace sanitizer {
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+bool isLetter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// White space inside markup. A carriage return counts because line endings
+// are folded to line feeds before markup is read.
+bool isTagSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
+void appendName(std::string& out, std::string_view name) {
+  if (std::memchr(name.data(), '\0', name.size())) {
+    for (char c : name) {
+      if (c == '\0') {
+        out += kReplacementCharacter;
+      } else {
+        out += lowerAscii(c);
+      }
+    }
+    return;
+  }
+  const size_t start = out.size();
+  out += name;
+  for (size_t i = start; i < out.size(); ++i) out[i] = lowerAscii(out[i]);
+}
+
+enum class References { Kept, Text, Attribute };
+
+// Bytes that stop the copying of a run in appendFolded.
+enum : unsigned char { kCarriageReturn = 1, kAmpersand = 2, kNul = 4 };
+
+// Appends `text` with each CRLF pair and lone CR turned into LF, character
+// references decoded as `references` says, and NUL bytes turned into U+FFFD
+// when `replaceNul`.
+void appendFolded(std::string& out, std::string_view text,
+                  References references, bool replaceNul) {
+  static const std::array<unsigned char, 256> kStops = [] {
+    std::array<unsigned char, 256> stops{};
+    stops['\r'] = kCarriageReturn;
+    stops['&'] = kAmpersand;
+    stops[0] = kNul;
+    return stops;
+  }();
+  const unsigned char mask =
+      kCarriageReturn | (references != References::Kept ? kAmpersand : 0) |
+      (replaceNul ? kNul : 0);
+  const ReferenceContext context = references == References::Attribute
+                                       ? ReferenceContext::Attribute
+                                       : ReferenceContext::Text;
+  const char* s = text.data();
+  const size_t n = text.size();
+  size_t run = 0;
+  size_t i = 0;
+  while (true) {
+    while (i < n && !(kStops[static_cast<unsigned char>(s[i])] & mask)) ++i;
+    out.append(s + run, i - run);
+    if (i == n) return;
+    switch (s[i]) {
+      case '\r':
+        out += '\n';
+        ++i;
+        if (i < n && s[i] == '\n') ++i;
+        break;
+      case '&': {
+        ++i;
+        const size_t used = appendCharacterReference(text.substr(i), context, out);
+        if (used == 0) out += '&';
+        i += used;
+        break;
+      }
+      default:
+        out += kReplacementCharacter;
+        ++i;
+        break;
+    }
+    run = i;
+  }
+}
+
+bool isRawTextElement(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "iframe", "noembed", "noframes", "noscript", "plaintext",
+      "script", "style",   "textarea", "title",    "xmp"};
+  for (std::string_view n : kNames) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+// Whether `s` at `p` holds `name` in any letter case followed by white space,
+// '/' or '>': the rest of an end tag that closes a raw-text element.
+bool closesRawText(std::string_view s, size_t p, std::string_view name) {
+  if (p + name.size() >= s.size()) return false;
+  if (!equalsIgnoringAsciiCase(s.substr(p, name.size()), name)) return false;
+  const unsigned char after = s[p + name.size()];
+  return isTagSpace(after) || after == '/' || after == '>';
+}
+
+// Position of the "</" that ends the raw text starting at `from`, or the end
+// of the input.
+size_t findRawTextEnd(std::string_view s, size_t from, std::string_view name) {
+  for (size_t i = from; (i = s.find("</", i)) != std::string_view::npos; ++i) {
+    if (closesRawText(s, i + 2, name)) return i;
+  }
+  return s.size();
+}
+
+// Whether the letters starting at `p` spell "script" in any case and are
+// followed by white space, '/' or '>'; `p` is moved past that byte when they
+// are, and past the letters when they are not.
+bool readScriptWord(std::string_view s, size_t& p) {
+  const size_t start = p;
+  while (p < s.size() && isLetter(s[p])) ++p;
+  if (p >= s.size() || !equalsIgnoringAsciiCase(s.substr(start, p - start), "script")) {
+    return false;
+  }
+  const unsigned char after = s[p];
+  if (!isTagSpace(after) && after != '/' && after != '>') return false;
+  ++p;
+  return true;
+}
+
+// Position of the "</script" that ends the script text starting at `from`, or
+// the end of the input. Inside "<!--" an end tag still closes the script,
+// but after a further "<script" it does not until "</script" or "-->".
+size_t findScriptEnd(std::string_view s, size_t from) {
+  enum class State {
+    Data,
+    Escaped,
+    EscapedDash,
+    EscapedDashDash,
+    DoubleEscaped,
+    DoubleEscapedDash,
+    DoubleEscapedDashDash,
+  };
+  constexpr std::string_view kScript = "script";
+  const size_t n = s.size();
+  State state = State::Data;
+  size_t i = from;
+  while (i < n) {
+    const char c = s[i];
+    switch (state) {
+      case State::Data: {
+        const void* lt = std::memchr(s.data() + i, '<', n - i);
+        if (!lt) return n;
+        i = static_cast<const char*>(lt) - s.data();
+        if (i + 1 < n && s[i + 1] == '/') {
+          if (closesRawText(s, i + 2, kScript)) return i;
+          i += 2;
+        } else if (s.substr(i + 1, 3) == "!--") {
+          state = State::EscapedDashDash;
+          i += 4;
+        } else {
+          ++i;
+        }
+        break;
+      }
+      case State::Escaped:
+      case State::EscapedDash:
+      case State::EscapedDashDash:
+        if (c == '-') {
+          state = state == State::Escaped ? State::EscapedDash
+                                          : State::EscapedDashDash;
+          ++i;
+        } else if (c == '>' && state == State::EscapedDashDash) {
+          state = State::Data;
+          ++i;
+        } else if (c == '<') {
+          state = State::Escaped;
+          ++i;
+          if (i < n && s[i] == '/') {
+            if (closesRawText(s, i + 1, kScript)) return i - 1;
+            ++i;
+          } else if (i < n && isLetter(s[i])) {
+            if (readScriptWord(s, i)) state = State::DoubleEscaped;
+          }
+        } else {
+          state = State::Escaped;
+          ++i;
+        }
+        break;
+      case State::DoubleEscaped:
+      case State::DoubleEscapedDash:
+      case State::DoubleEscapedDashDash:
+        if (c == '-') {
+          state = state == State::DoubleEscaped ? State::DoubleEscapedDash
+                                                : State::DoubleEscapedDashDash;
+          ++i;
+        } else if (c == '>' && state == State::DoubleEscapedDashDash) {
+          state = State::Data;
+          ++i;
+        } else if (c == '<') {
+          state = State::DoubleEscaped;
+          ++i;
+          if (i < n && s[i] == '/') {
+            ++i;
+            if (readScriptWord(s, i)) state = State::Escaped;
+          }
+        } else {
+          state = State::DoubleEscaped;
+          ++i;
+        }
+        break;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(std::string_view input) : input_(input) {}
+
+TokenType Tokenizer::next() {
+  token_.data.clear();
+  token_.attributes.clear();
+  if (!rawTag_.empty() && readRawText()) return token_.type;
+  while (pos_ < input_.size()) {
+    if (input_[pos_] == '<' && opensMarkup(pos_)) {
+      if (readMarkup()) return token_.type;
+      continue;
+    }
+    readText();
+    return token_.type;
+  }
+  token_.type = TokenType::EndOfInput;
+  return token_.type;
+}
+
+// A '<' opens markup when a letter, '/', '!' or '?' follows; "</" at the very
+// end of the input is text.
+bool Tokenizer::opensMarkup(size_t lt) const {
+  if (lt + 1 >= input_.size()) return false;
+  const unsigned char c = input_[lt + 1];
+  if (isLetter(c) || c == '!' || c == '?') return true;
+  return c == '/' && lt + 2 < input_.size();
+}
+
+void Tokenizer::readText() {
+  const char* s = input_.data();
+  const size_t n = input_.size();
+  size_t end = pos_;
+  while (true) {
+    const void* lt = std::memchr(s + end, '<', n - end);
+    if (!lt) {
+      end = n;
+      break;
+    }
+    end = static_cast<const char*>(lt) - s;
+    if (opensMarkup(end)) break;
+    ++end;
+  }
+  appendFolded(token_.data, input_.substr(pos_, end - pos_), References::Text,
+               /*replaceNul=*/false);
+  pos_ = end;
+  token_.type = TokenType::Text;
+}
+
+bool Tokenizer::readRawText() {
+  size_t end;
+  if (rawTag_ == "plaintext") {
+    end = input_.size();
+  } else if (rawTag_ == "script") {
+    end = findScriptEnd(input_, pos_);
+  } else {
+    end = findRawTextEnd(input_, pos_, rawTag_);
+  }
+  const bool decoded = rawTag_ == "textarea" || rawTag_ == "title";
+  appendFolded(token_.data, input_.substr(pos_, end - pos_),
+               decoded ? References::Text : References::Kept,
+               /*replaceNul=*/true);
+  pos_ = end;
+  rawTag_.clear();
+  token_.type = TokenType::Text;
+  return !token_.data.empty();
+}
+
+bool Tokenizer::readMarkup() {
+  const std::string_view rest = input_.substr(pos_ + 1);
+  const unsigned char c = rest[0];
+  if (isLetter(c)) {
+    pos_ += 1;
+    return readTag(/*endTag=*/false);
+  }
+  if (c == '/') {
+    const unsigned char first = rest[1];
+    if (isLetter(first)) {
+      pos_ += 2;
+      return readTag(/*endTag=*/true);
+    }
+    if (first == '>') {  // "</>" is dropped without a token
+      pos_ += 3;
+      return false;
+    }
+    readBogusComment(pos_ + 2);
+    return true;
+  }
+  if (c == '!') {
+    if (rest.substr(1, 2) == "--") {
+      pos_ += 4;
+      readComment();
+      return true;
+    }
+    if (equalsIgnoringAsciiCase(rest.substr(1, 7), "doctype")) {
+      pos_ += 9;
+      readDoctype();
+      return true;
+    }
+    readBogusComment(pos_ + 2);
+    return true;
+  }
+  readBogusComment(pos_ + 1);  // "<?": the '?' belongs to the comment
+  return true;
+}
+
+namespace {
+
+bool endsTagName(unsigned char c) {
+  return isTagSpace(c) || c == '/' || c == '>';
+}
+
+}  // namespace
+
+size_t Tokenizer::readAttributes(size_t i, std::vector<Attribute>* out,
+                                 size_t& count) const {
+  const char* s = input_.data();
+  const size_t n = input_.size();
+  count = 0;
+  enum class State { BeforeName, AfterName, BeforeValue, SelfClosing };
+  State state = State::BeforeName;
+  while (i < n) {
+    const unsigned char c = s[i];
+    switch (state) {
+      case State::BeforeName:
+      case State::AfterName:
+        if (isTagSpace(c)) {
+          ++i;
+        } else if (c == '/') {
+          state = State::SelfClosing;
+          ++i;
+        } else if (c == '>') {
+          return i;
+        } else if (c == '=' && state == State::AfterName) {
+          state = State::BeforeValue;
+          ++i;
+        } else {
+          // A key starts here, a leading '=' included; so a key is never
+          // empty, and a lone '/' never makes one.
+          const size_t start = i++;
+          while (i < n && !endsTagName(s[i]) && s[i] != '=') ++i;
+          ++count;
+          if (out) {
+            out->emplace_back();
+            appendName(out->back().key, input_.substr(start, i - start));
+          }
+          state = State::AfterName;
+        }
+        break;
+      case State::BeforeValue:
+        if (isTagSpace(c)) {
+          ++i;
+          break;
+        }
+        if (c == '>') return i;
+        {
+          size_t start = i;
+          size_t end;
+          if (c == '"' || c == '\'') {
+            const void* close = std::memchr(s + i + 1, c, n - i - 1);
+            if (!close) return std::string_view::npos;
+            start = i + 1;
+            end = static_cast<const char*>(close) - s;
+            i = end + 1;
+          } else {
+            while (i < n && !isTagSpace(s[i]) && s[i] != '>') ++i;
+            end = i;
+          }
+          if (out) {
+            appendFolded(out->back().value, input_.substr(start, end - start),
+                         References::Attribute, /*replaceNul=*/true);
+          }
+        }
+        state = State::BeforeName;
+        break;
+      case State::SelfClosing:
+        if (c == '>') return i;
+        state = State::BeforeName;
+        break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool Tokenizer::readTag(bool endTag) {
+  const size_t n = input_.size();
+  size_t nameEnd = pos_;
+  while (nameEnd < n && !endsTagName(input_[nameEnd])) ++nameEnd;
+  // A first pass finds the closing '>' without keeping anything: a tag cut
+  // off by the end of the input is dropped, and the attributes of one that
+  // closes are then read straight into a list of the right size.
+  size_t count = 0;
+  const size_t close = readAttributes(nameEnd, nullptr, count);
+  if (close == std::string_view::npos) {
+    pos_ = n;
+    return false;
+  }
+  appendName(token_.data, input_.substr(pos_, nameEnd - pos_));
+  pos_ = close + 1;
+  if (endTag) {  // its attributes are read only to be skipped
+    token_.type = TokenType::EndTag;
+    return true;
+  }
+  if (count) {
+    token_.attributes.reserve(count);
+    readAttributes(nameEnd, &token_.attributes, count);
+  }
+  token_.type = input_[close - 1] == '/' ? TokenType::SelfClosingTag
+                                         : TokenType::StartTag;
+  if (isRawTextElement(token_.data)) rawTag_ = token_.data;
+  return true;
+}
+
+void Tokenizer::readComment() {
+  const char* s = input_.data();
+  const size_t n = input_.size();
+  const size_t start = pos_;
+  token_.type = TokenType::Comment;
+  // "<!-->" and "<!--->" are empty comments.
+  if (start < n && s[start] == '>') {
+    pos_ = start + 1;
+    return;
+  }
+  if (start + 1 < n && s[start] == '-' && s[start + 1] == '>') {
+    pos_ = start + 2;
+    return;
+  }
+  size_t end = n;
+  for (size_t i = start;;) {
+    const void* dash = std::memchr(s + i, '-', n - i);
+    if (!dash) break;
+    i = static_cast<const char*>(dash) - s;
+    if (i + 2 < n && s[i + 1] == '-') {
+      if (s[i + 2] == '>') {
+        end = i;
+        pos_ = i + 3;
+        break;
+      }
+      if (i + 3 < n && s[i + 2] == '!' && s[i + 3] == '>') {
+        end = i;
+        pos_ = i + 4;
+        break;
+      }
+    }
+    ++i;
+  }
+  std::string_view text = input_.substr(start, end - start);
+  if (end == n) {
+    pos_ = n;
+    // Left open: dashes that could still have begun the closing "--" or
+    // "--!" are not part of the text.
+    if (text.ends_with("--!")) {
+      text.remove_suffix(3);
+    } else if (text.ends_with("--")) {
+      text.remove_suffix(2);
+    } else if (text.ends_with("-")) {
+      text.remove_suffix(1);
+    }
+  }
+  appendFolded(token_.data, text, References::Kept, /*replaceNul=*/true);
+}
+
+void Tokenizer::readBogusComment(size_t start) {
+  const size_t close = input_.find('>', start);
+  const size_t end = close == std::string_view::npos ? input_.size() : close;
+  appendFolded(token_.data, input_.substr(start, end - start), References::Kept,
+               /*replaceNul=*/true);
+  pos_ = close == std::string_view::npos ? input_.size() : close + 1;
+  token_.type = TokenType::Comment;
+}
+
+void Tokenizer::readDoctype() {
+  size_t start = pos_;
+  while (start < input_.size() && isTagSpace(input_[start])) ++start;
+  readBogusComment(start);
+  token_.type = TokenType::Doctype;
+}
+
+}  // namespace sanitizer
