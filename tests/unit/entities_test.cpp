@@ -96,7 +96,7 @@ TEST(EntitiesDecode, TextAndAttributeRules) {
     std::string out = "^";
     EXPECT_EQ(appendCharacterReference(c.text, c.context, out), c.used)
         << c.text;
-    EXPECT_EQ(out, "^" + std::string(c.out)) << c.text;
+    EXPECT_EQ(out, std::string("^").append(c.out)) << c.text;
   }
 }
 
