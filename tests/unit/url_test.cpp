@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,41 @@ TEST(UrlSerialize, DoubleSlashPathIsNotAnAuthority) {
     EXPECT_EQ(again->host, "") << written;
     EXPECT_FALSE(again->hasUser) << written;
     EXPECT_EQ(serializeURL(*again), written) << written;
+  }
+}
+
+// Whatever parses is written so that reading it back gives the same parts
+// (the path at most with the "./" or "/." guard in front), and writing that
+// again gives the same text.
+TEST(UrlSerialize, ReadsBackToTheSameParts) {
+  const std::vector<std::string> pieces = {
+      "a", "h",   "1",   ":",   "/",   "?",   "#",   "@",   "%",
+      "2", "F",   "3",   "A",   "*",   "+",   ".",   "-",   "\xC3\xA9",
+      "\\", "%3A", "%2F", "%3F", "%40", "%23", "//",  "x:"};
+  std::mt19937 random(1);
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    for (unsigned n = random() % 10; n > 0; --n) {
+      text += pieces[random() % pieces.size()];
+    }
+    std::optional<URL> url = parseURL(text);
+    if (!url) continue;
+    const std::string written = serializeURL(*url);
+    std::optional<URL> again = parseURL(written);
+    ASSERT_TRUE(again) << text << " -> " << written;
+    EXPECT_EQ(again->scheme, url->scheme) << text << " -> " << written;
+    EXPECT_EQ(again->opaque, url->opaque) << text << " -> " << written;
+    EXPECT_EQ(again->hasUser, url->hasUser) << text << " -> " << written;
+    EXPECT_EQ(again->username, url->username) << text << " -> " << written;
+    EXPECT_EQ(again->hasPassword, url->hasPassword) << text << " -> " << written;
+    EXPECT_EQ(again->password, url->password) << text << " -> " << written;
+    EXPECT_EQ(again->host, url->host) << text << " -> " << written;
+    EXPECT_EQ(again->rawQuery, url->rawQuery) << text << " -> " << written;
+    EXPECT_EQ(again->fragment, url->fragment) << text << " -> " << written;
+    EXPECT_TRUE(again->path == url->path || again->path == "./" + url->path ||
+                again->path == "/." + url->path)
+        << text << " -> " << written;
+    EXPECT_EQ(serializeURL(*again), written) << text;
   }
 }
 
