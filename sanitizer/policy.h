@@ -79,7 +79,7 @@ class Policy {
  public:
   // The tables; read them freely, change them through the builder
   // operations only. All keys are lower-case.
-  bool initialized = false;  // set by every builder operation
+  bool initialized = false;  // set once an operation has touched the tables
   bool allowDocType = false;
   bool requireNoFollow = false;
   bool requireNoFollowFullyQualifiedLinks = false;
