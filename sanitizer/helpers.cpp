@@ -1,0 +1,208 @@
+// Named patterns, the data-URI image check and the policy bundles.
+#include "sanitizer/helpers.h"
+
+#include <re2/re2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace sanitizer {
+
+Pattern compilePattern(std::string_view text) {
+  auto pattern = std::make_shared<const re2::RE2>(
+      re2::StringPiece(text.data(), text.size()));
+  if (!pattern->ok()) std::abort();
+  return pattern;
+}
+
+namespace {
+
+struct NamedPatterns {
+  Pattern cellAlign =
+      compilePattern(R"((?i)^(center|justify|left|right|char)$)");
+  Pattern cellVerticalAlign =
+      compilePattern(R"((?i)^(baseline|bottom|middle|top)$)");
+  Pattern direction = compilePattern(R"((?i)^(rtl|ltr)$)");
+  Pattern imageAlign = compilePattern(
+      R"((?i)^(left|right|top|texttop|middle|absmiddle|baseline|bottom|absbottom)$)");
+  Pattern integer = compilePattern(R"(^[0-9]+$)");
+  Pattern iso8601 = compilePattern(
+      R"(^[0-9]{4}(-[0-9]{2}(-[0-9]{2}([ T][0-9]{2}(:[0-9]{2}){1,2}(.[0-9]{1,6})?Z?([\+-][0-9]{2}:[0-9]{2})?)?)?)?$)");
+  Pattern listType = compilePattern(R"((?i)^(circle|disc|square|a|A|i|I|1)$)");
+  Pattern spaceSeparatedTokens = compilePattern(R"(^([\s\p{L}\p{N}_-]+)$)");
+  Pattern number =
+      compilePattern(R"(^[-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$)");
+  Pattern numberOrPercent = compilePattern(R"(^[0-9]+[%]?$)");
+  Pattern paragraph =
+      compilePattern(R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)");
+  Pattern dataURIImagePrefix =
+      compilePattern(R"(^image/(gif|jpeg|png|webp);base64,)");
+};
+
+const NamedPatterns& namedPatterns() {
+  static const NamedPatterns patterns;
+  return patterns;
+}
+
+// The named patterns are compiled when the program starts, so a broken one
+// stops it at once rather than in the middle of a run.
+[[maybe_unused]] const NamedPatterns& compiledAtStart = namedPatterns();
+
+bool isBase64Letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Whether `data` is well-formed standard base64: groups of four, and the
+// data ends at an '=' in the third or fourth place of a group that is
+// followed by fewer than four characters, the next of which (if any) must
+// also be '='. A third-place '=' needs a character after it. What lies
+// after the end is not examined.
+bool decodesAsBase64(std::string_view data) {
+  const size_t n = data.size();
+  size_t i = 0;
+  while (i < n) {
+    for (int place = 0; place < 4; ++place) {
+      if (i == n) return false;  // incomplete group
+      const char c = data[i++];
+      if (c == '=' && place >= 2 && n - i < 4) {
+        if (place == 2 && i == n) return false;
+        return i == n || data[i] == '=';
+      }
+      if (!isBase64Letter(c)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const Pattern& CellAlign() { return namedPatterns().cellAlign; }
+const Pattern& CellVerticalAlign() {
+  return namedPatterns().cellVerticalAlign;
+}
+const Pattern& Direction() { return namedPatterns().direction; }
+const Pattern& ImageAlign() { return namedPatterns().imageAlign; }
+const Pattern& Integer() { return namedPatterns().integer; }
+const Pattern& ISO8601() { return namedPatterns().iso8601; }
+const Pattern& ListType() { return namedPatterns().listType; }
+const Pattern& SpaceSeparatedTokens() {
+  return namedPatterns().spaceSeparatedTokens;
+}
+const Pattern& Number() { return namedPatterns().number; }
+const Pattern& NumberOrPercent() { return namedPatterns().numberOrPercent; }
+const Pattern& Paragraph() { return namedPatterns().paragraph; }
+const Pattern& dataURIImagePrefix() {
+  return namedPatterns().dataURIImagePrefix;
+}
+
+bool validDataURIImage(const URL& url) {
+  if (!url.rawQuery.empty() || !url.fragment.empty()) return false;
+  re2::StringPiece opaque(url.opaque.data(), url.opaque.size());
+  re2::StringPiece prefix;
+  if (!dataURIImagePrefix()->Match(opaque, 0, opaque.size(),
+                                   re2::RE2::UNANCHORED, &prefix, 1)) {
+    return false;
+  }
+  const size_t start =
+      static_cast<size_t>(prefix.data() - opaque.data()) + prefix.size();
+  std::string_view rest = std::string_view(url.opaque).substr(start);
+  if (rest.find_first_of("\r\n") == std::string_view::npos) {
+    return decodesAsBase64(rest);
+  }
+  std::string joined;
+  joined.reserve(rest.size());
+  for (char c : rest) {
+    if (c != '\r' && c != '\n') joined.push_back(c);
+  }
+  return decodesAsBase64(joined);
+}
+
+// The bundles. Inline patterns are compiled on first use and kept.
+
+Policy& Policy::AllowStandardURLs() {
+  RequireParseableURLs(true);
+  AllowRelativeURLs(true);
+  AllowURLSchemes({"mailto", "http", "https"});
+  return RequireNoFollowOnLinks(true);
+}
+
+Policy& Policy::AllowStandardAttributes() {
+  static const Pattern lang = compilePattern("[a-zA-Z]{2,20}");
+  static const Pattern id = compilePattern(R"([a-zA-Z0-9\:\-_\.]+)");
+  AllowAttrs({"dir"}).Matching(Direction()).Globally();
+  AllowAttrs({"lang"}).Matching(lang).Globally();
+  AllowAttrs({"id"}).Matching(id).Globally();
+  return AllowAttrs({"title"}).Matching(Paragraph()).Globally();
+}
+
+Policy& Policy::AllowStyling() {
+  return AllowAttrs({"class"}).Matching(SpaceSeparatedTokens()).Globally();
+}
+
+Policy& Policy::AllowImages() {
+  AllowAttrs({"align"}).Matching(ImageAlign()).OnElements({"img"});
+  AllowAttrs({"alt"}).Matching(Paragraph()).OnElements({"img"});
+  AllowAttrs({"height", "width"})
+      .Matching(NumberOrPercent())
+      .OnElements({"img"});
+  AllowStandardURLs();
+  return AllowAttrs({"src"}).OnElements({"img"});
+}
+
+Policy& Policy::AllowDataURIImages() {
+  RequireParseableURLs(true);
+  return AllowURLSchemeWithCustomPolicy("data", validDataURIImage);
+}
+
+Policy& Policy::AllowLists() {
+  AllowAttrs({"type"}).Matching(ListType()).OnElements({"ol", "ul"});
+  AllowAttrs({"type"}).Matching(ListType()).OnElements({"li"});
+  AllowAttrs({"value"}).Matching(Integer()).OnElements({"li"});
+  return AllowElements({"dl", "dt", "dd"});
+}
+
+Policy& Policy::AllowTables() {
+  static const Pattern scope = compilePattern("(?i)(?:row|col)(?:group)?");
+  static const Pattern nowrap = compilePattern("(?i)|nowrap");
+  AllowAttrs({"height", "width"})
+      .Matching(NumberOrPercent())
+      .OnElements({"table"});
+  AllowAttrs({"summary"}).Matching(Paragraph()).OnElements({"table"});
+  AllowElements({"caption"});
+  AllowAttrs({"align"}).Matching(CellAlign()).OnElements({"col", "colgroup"});
+  AllowAttrs({"height", "width"})
+      .Matching(NumberOrPercent())
+      .OnElements({"col", "colgroup"});
+  AllowAttrs({"span"}).Matching(Integer()).OnElements({"colgroup", "col"});
+  AllowAttrs({"valign"})
+      .Matching(CellVerticalAlign())
+      .OnElements({"col", "colgroup"});
+  AllowAttrs({"align"}).Matching(CellAlign()).OnElements({"thead", "tr"});
+  AllowAttrs({"valign"})
+      .Matching(CellVerticalAlign())
+      .OnElements({"thead", "tr"});
+  AllowAttrs({"abbr"}).Matching(Paragraph()).OnElements({"td", "th"});
+  AllowAttrs({"align"}).Matching(CellAlign()).OnElements({"td", "th"});
+  AllowAttrs({"colspan", "rowspan"})
+      .Matching(Integer())
+      .OnElements({"td", "th"});
+  AllowAttrs({"headers"})
+      .Matching(SpaceSeparatedTokens())
+      .OnElements({"td", "th"});
+  AllowAttrs({"height", "width"})
+      .Matching(NumberOrPercent())
+      .OnElements({"td", "th"});
+  AllowAttrs({"scope"}).Matching(scope).OnElements({"td", "th"});
+  AllowAttrs({"valign"})
+      .Matching(CellVerticalAlign())
+      .OnElements({"td", "th"});
+  AllowAttrs({"nowrap"}).Matching(nowrap).OnElements({"td", "th"});
+  AllowAttrs({"align"}).Matching(CellAlign()).OnElements({"tbody", "tfoot"});
+  return AllowAttrs({"valign"})
+      .Matching(CellVerticalAlign())
+      .OnElements({"tbody", "tfoot"});
+}
+
+}  // namespace sanitizer

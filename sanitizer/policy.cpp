@@ -1,0 +1,182 @@
+// Policy construction: the builder operations and the default sets.
+#include "sanitizer/policy.h"
+
+#include <utf8proc.h>
+
+#include <utility>
+
+namespace sanitizer {
+
+namespace {
+
+// Maps every character to its lower-case form; bytes that are not valid
+// UTF-8 are kept as they are.
+std::string lowerName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  size_t i = 0;
+  while (i < name.size()) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                         : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(
+        reinterpret_cast<const utf8proc_uint8_t*>(name.data() + i),
+        static_cast<utf8proc_ssize_t>(name.size() - i), &cp);
+    if (n <= 0) {
+      out.push_back(name[i]);
+      ++i;
+      continue;
+    }
+    utf8proc_uint8_t encoded[4];
+    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(m));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+attrPolicyBuilder::attrPolicyBuilder(Policy& policy, Names attrNames)
+    : p(policy) {
+  this->attrNames.reserve(attrNames.size());
+  for (std::string_view name : attrNames) {
+    this->attrNames.push_back(lowerName(name));
+  }
+}
+
+attrPolicyBuilder& attrPolicyBuilder::Matching(Pattern pattern) {
+  regexp = std::move(pattern);
+  return *this;
+}
+
+Policy& attrPolicyBuilder::OnElements(Names elements) {
+  if (attrNames.empty()) return p;  // an empty builder adds no element
+  for (std::string_view element : elements) {
+    auto& attrs = p.elsAndAttrs[lowerName(element)];
+    for (const std::string& attr : attrNames) {
+      attrs.insert_or_assign(attr, attrPolicy{regexp});
+    }
+  }
+  return p;
+}
+
+Policy& attrPolicyBuilder::Globally() {
+  for (const std::string& attr : attrNames) {
+    p.globalAttrs.insert_or_assign(attr, attrPolicy{regexp});
+  }
+  return p;
+}
+
+void Policy::init() {
+  // The tables always exist; a policy only records that it was touched.
+  initialized = true;
+}
+
+attrPolicyBuilder Policy::AllowAttrs(Names attrNames) {
+  init();
+  return attrPolicyBuilder(*this, attrNames);
+}
+
+Policy& Policy::AllowElements(Names elements) {
+  init();
+  for (std::string_view element : elements) {
+    elsAndAttrs.try_emplace(lowerName(element));
+  }
+  return *this;
+}
+
+Policy& Policy::RequireNoFollowOnLinks(bool require) {
+  requireNoFollow = require;
+  requireParseableURLs = true;
+  return *this;
+}
+
+Policy& Policy::RequireNoFollowOnFullyQualifiedLinks(bool require) {
+  requireNoFollowFullyQualifiedLinks = require;
+  requireParseableURLs = true;
+  return *this;
+}
+
+Policy& Policy::AddTargetBlankToFullyQualifiedLinks(bool require) {
+  addTargetBlankToFullyQualifiedLinks = require;
+  requireParseableURLs = true;
+  return *this;
+}
+
+Policy& Policy::RequireParseableURLs(bool require) {
+  requireParseableURLs = require;
+  return *this;
+}
+
+Policy& Policy::AllowRelativeURLs(bool allow) {
+  requireParseableURLs = true;
+  allowRelativeURLs = allow;
+  return *this;
+}
+
+Policy& Policy::AllowURLSchemes(Names schemes) {
+  init();
+  requireParseableURLs = true;
+  for (std::string_view scheme : schemes) {
+    allowURLSchemes.insert_or_assign(lowerName(scheme), urlPolicy());
+  }
+  return *this;
+}
+
+Policy& Policy::AllowURLSchemeWithCustomPolicy(std::string_view scheme,
+                                               urlPolicy check) {
+  init();
+  requireParseableURLs = true;
+  allowURLSchemes.insert_or_assign(lowerName(scheme), std::move(check));
+  return *this;
+}
+
+Policy& Policy::AllowDocType(bool allow) {
+  allowDocType = allow;
+  return *this;
+}
+
+void Policy::addDefaultElementsWithoutAttrs() {
+  init();
+  for (std::string_view name :
+       {"abbr",     "acronym",  "article", "aside",      "audio",  "b",
+        "bdi",      "blockquote", "body",  "br",         "button", "canvas",
+        "caption",  "cite",     "code",    "col",        "colgroup", "datalist",
+        "dd",       "del",      "details", "dfn",        "div",    "dl",
+        "dt",       "em",       "fieldset", "figcaption", "figure", "footer",
+        "h1",       "h2",       "h3",      "h4",         "h5",     "h6",
+        "head",     "header",   "hgroup",  "hr",         "html",   "i",
+        "ins",      "kbd",      "li",      "mark",       "nav",    "ol",
+        "optgroup", "option",   "p",       "pre",        "q",      "rp",
+        "rt",       "ruby",     "s",       "samp",       "section", "select",
+        "small",    "span",     "strike",  "strong",     "style",  "sub",
+        "summary",  "sup",      "svg",     "table",      "tbody",  "td",
+        "textarea", "tfoot",    "th",      "thead",      "time",   "tr",
+        "tt",       "u",        "ul",      "var",        "video",  "wbr"}) {
+    setOfElementsWithoutAttrs.emplace(name);
+  }
+}
+
+void Policy::addDefaultSkipElementContent() {
+  init();
+  for (std::string_view name :
+       {"frame", "frameset", "iframe", "noembed", "noframes", "noscript",
+        "nostyle", "object", "script", "style", "title"}) {
+    setOfElementsToSkipContent.emplace(name);
+  }
+}
+
+Policy NewPolicy() {
+  Policy policy;
+  policy.addDefaultElementsWithoutAttrs();
+  policy.addDefaultSkipElementContent();
+  return policy;
+}
+
+}  // namespace sanitizer

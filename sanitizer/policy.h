@@ -1,0 +1,150 @@
+// The sanitizer's whitelist: which elements may pass, which attributes each
+// may carry and which values those may hold, which URL schemes are accepted,
+// and how links are rewritten. A policy is assembled with chainable builder
+// operations that add or replace rules (never remove them), then only read
+// by the sanitizing entry points, which may run concurrently on one policy.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "sanitizer/url.h"
+
+namespace re2 {
+class RE2;
+}
+
+namespace sanitizer {
+
+// A compiled value pattern; immutable, shared by rules, builders and
+// policies.
+using Pattern = std::shared_ptr<const re2::RE2>;
+
+// Lets the name tables be searched with a string_view, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+// One attribute rule: without a pattern any value passes; with one, the
+// pattern must be found somewhere in the value.
+struct attrPolicy {
+  Pattern regexp;
+};
+
+// Decides on a parsed URL of one scheme (true accepts); an empty function
+// accepts every URL of the scheme.
+using urlPolicy = std::function<bool(const URL&)>;
+
+// A list of element, attribute or scheme names, in any letter case.
+using Names = std::initializer_list<std::string_view>;
+
+class Policy;
+
+// Returned by Policy::AllowAttrs; records its attribute names, with an
+// optional pattern, on elements or globally. Use within one expression.
+class attrPolicyBuilder {
+ public:
+  // Sets the pattern the values must contain; nullptr clears it.
+  attrPolicyBuilder& Matching(Pattern regexp);
+  // Stores the rules for each element (lower-cased), replacing earlier rules
+  // for the same element and attribute; adds the element when needed.
+  Policy& OnElements(Names elements);
+  // Stores the rules as global rules, replacing earlier ones.
+  Policy& Globally();
+
+ private:
+  friend class Policy;
+  attrPolicyBuilder(Policy& policy, Names attrNames);
+
+  Policy& p;
+  std::vector<std::string> attrNames;  // lower-cased, in the given order
+  Pattern regexp;
+};
+
+class Policy {
+ public:
+  // The tables; read them freely, change them through the builder
+  // operations only. All keys are lower-case.
+  bool initialized = false;  // set once an operation has touched the tables
+  bool allowDocType = false;
+  bool requireNoFollow = false;
+  bool requireNoFollowFullyQualifiedLinks = false;
+  bool addTargetBlankToFullyQualifiedLinks = false;
+  bool requireParseableURLs = false;
+  bool allowRelativeURLs = false;
+  NameMap<NameMap<attrPolicy>> elsAndAttrs;  // element -> attribute -> rule
+  NameMap<attrPolicy> globalAttrs;           // rules for every element
+  NameMap<urlPolicy> allowURLSchemes;        // scheme -> optional check
+  NameSet setOfElementsWithoutAttrs;   // may be written with no attribute
+  NameSet setOfElementsToSkipContent;  // when not allowed, their text goes
+
+  // Starts rules for the given attributes; see attrPolicyBuilder.
+  attrPolicyBuilder AllowAttrs(Names attrNames);
+  // Allows the elements; rules they already have stay.
+  Policy& AllowElements(Names elements);
+  // These three also turn requireParseableURLs on, whatever the argument.
+  Policy& RequireNoFollowOnLinks(bool require);
+  Policy& RequireNoFollowOnFullyQualifiedLinks(bool require);
+  Policy& AddTargetBlankToFullyQualifiedLinks(bool require);
+  Policy& RequireParseableURLs(bool require);
+  // Also turns requireParseableURLs on.
+  Policy& AllowRelativeURLs(bool allow);
+  // Accepts every URL of the schemes, dropping earlier callbacks for them.
+  Policy& AllowURLSchemes(Names schemes);
+  // Accepts URLs of the scheme that `check` approves.
+  Policy& AllowURLSchemeWithCustomPolicy(std::string_view scheme,
+                                         urlPolicy check);
+  Policy& AllowDocType(bool allow);
+
+  // Bundles of rules.
+  // Relative, mailto, http and https URLs; rel="nofollow" on links.
+  Policy& AllowStandardURLs();
+  // Global dir, lang, id and title.
+  Policy& AllowStandardAttributes();
+  // Global class.
+  Policy& AllowStyling();
+  // img with align, alt, height, width and src; standard URLs.
+  Policy& AllowImages();
+  // data: URLs holding a base64 GIF, JPEG, PNG or WebP image.
+  Policy& AllowDataURIImages();
+  // ol, ul and li with type (and value on li); dl, dt, dd.
+  Policy& AllowLists();
+  // Table elements with their layout attributes.
+  Policy& AllowTables();
+
+  // The HTML with everything the policy does not allow removed; blank input
+  // (only Unicode white space) comes back unchanged.
+  std::string Sanitize(std::string_view html) const;
+  // The same on a byte string, which need not be valid UTF-8.
+  std::string SanitizeBytes(std::string_view html) const;
+  // Sanitizes everything the stream yields; empty when reading fails.
+  std::string SanitizeReader(std::istream& html) const;
+
+ private:
+  friend Policy NewPolicy();
+
+  void init();
+  void addDefaultElementsWithoutAttrs();
+  void addDefaultSkipElementContent();
+};
+
+// A policy that allows no element yet, holding the default sets of
+// elements that may stand without attributes and of content-skipping
+// elements.
+Policy NewPolicy();
+
+}  // namespace sanitizer

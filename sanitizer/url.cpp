@@ -1,0 +1,230 @@
+// The sanitizer's URL parser and serialiser.
+#include "sanitizer/url.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sanitizer {
+
+namespace {
+
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Turns every "%XX" into its byte; false when a '%' is not followed by two
+// hexadecimal digits. '+' stays '+'.
+bool percentDecode(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    int hi = hexValue(text[i + 1]);
+    int lo = hexValue(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
+}
+
+// Which bytes each URL component writes as they are; all others become
+// "%XX" with upper-case hexadecimal digits.
+enum class Component { Path, UserInfo, Fragment };
+
+using ByteSet = std::array<bool, 256>;
+
+ByteSet unreservedBytes() {
+  ByteSet set{};
+  for (int c = 'a'; c <= 'z'; ++c) set[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) set[c] = true;
+  for (int c = '0'; c <= '9'; ++c) set[c] = true;
+  for (char c : std::string_view("-_.~")) set[static_cast<uint8_t>(c)] = true;
+  return set;
+}
+
+ByteSet withBytes(ByteSet set, std::string_view bytes) {
+  for (char c : bytes) set[static_cast<uint8_t>(c)] = true;
+  return set;
+}
+
+const ByteSet& keptBytes(Component component) {
+  // Paths keep the reserved bytes except '?', which would start a query.
+  static const ByteSet path = withBytes(unreservedBytes(), "$&+,/:;=@");
+  // User information keeps the reserved bytes except '@', '/' and ':',
+  // which delimit it, and '?', which would end the authority.
+  static const ByteSet userInfo = withBytes(unreservedBytes(), "$&+,;=");
+  static const ByteSet fragment = withBytes(unreservedBytes(), "$&+,/:;=?@");
+  switch (component) {
+    case Component::Path:
+      return path;
+    case Component::UserInfo:
+      return userInfo;
+    case Component::Fragment:
+      break;
+  }
+  return fragment;
+}
+
+void appendEscaped(std::string& out, std::string_view text,
+                   Component component) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const ByteSet& kept = keptBytes(component);
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (kept[c]) continue;
+    out.append(text.data() + run, i - run);
+    const char escape[3] = {'%', kHex[c >> 4], kHex[c & 0xF]};
+    out.append(escape, 3);
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+}  // namespace
+
+std::optional<URL> parseURL(std::string_view text) {
+  URL url;
+  std::string_view fragment;
+  bool hasFragment = false;
+  if (size_t hash = text.find('#'); hash != std::string_view::npos) {
+    fragment = text.substr(hash + 1);
+    hasFragment = true;
+    text = text.substr(0, hash);
+  }
+
+  if (text == "*") {
+    url.path = "*";
+  } else {
+    std::string_view rest = text;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (isAsciiLetter(c)) continue;
+      if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+        if (i == 0) break;
+        continue;
+      }
+      if (c == ':') {
+        if (i == 0) return std::nullopt;
+        url.scheme.assign(text.substr(0, i));
+        for (char& s : url.scheme) {
+          if (s >= 'A' && s <= 'Z') s = static_cast<char>(s - 'A' + 'a');
+        }
+        rest = text.substr(i + 1);
+      }
+      break;
+    }
+
+    if (size_t question = rest.find('?'); question != std::string_view::npos) {
+      url.rawQuery.assign(rest.substr(question + 1));
+      rest = rest.substr(0, question);
+    }
+
+    const bool hasScheme = !url.scheme.empty();
+    if (hasScheme && (rest.empty() || rest[0] != '/')) {
+      url.opaque.assign(rest);
+    } else {
+      if (rest.starts_with("//") && (hasScheme || !rest.starts_with("///"))) {
+        std::string_view authority = rest.substr(2);
+        size_t slash = authority.find('/');
+        if (slash != std::string_view::npos) {
+          rest = authority.substr(slash);
+          authority = authority.substr(0, slash);
+        } else {
+          rest = {};
+        }
+        std::string_view host = authority;
+        if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+          host = authority.substr(at + 1);
+          std::string_view userInfo = authority.substr(0, at);
+          url.hasUser = true;
+          std::string_view name = userInfo;
+          if (size_t colon = userInfo.find(':');
+              colon != std::string_view::npos) {
+            name = userInfo.substr(0, colon);
+            url.hasPassword = true;
+            if (!percentDecode(userInfo.substr(colon + 1), url.password)) {
+              return std::nullopt;
+            }
+          }
+          if (!percentDecode(name, url.username)) return std::nullopt;
+        }
+        if (host.find('%') != std::string_view::npos) return std::nullopt;
+        url.host.assign(host);
+      }
+      if (!percentDecode(rest, url.path)) return std::nullopt;
+    }
+  }
+
+  if (hasFragment && !percentDecode(fragment, url.fragment)) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::string serializeURL(const URL& url) {
+  std::string out;
+  out.reserve(url.scheme.size() + url.opaque.size() + url.username.size() +
+              url.host.size() + url.path.size() * 3 / 2 + url.rawQuery.size() +
+              url.fragment.size() + 8);
+  if (!url.scheme.empty()) {
+    out.append(url.scheme);
+    out.push_back(':');
+  }
+  if (!url.opaque.empty()) {
+    out.append(url.opaque);
+  } else {
+    const bool writesAuthority =
+        !url.scheme.empty() || !url.host.empty() || url.hasUser;
+    if (writesAuthority) {
+      out.append("//");
+      if (url.hasUser) {
+        appendEscaped(out, url.username, Component::UserInfo);
+        if (url.hasPassword) {
+          out.push_back(':');
+          appendEscaped(out, url.password, Component::UserInfo);
+        }
+        out.push_back('@');
+      }
+      out.append(url.host);
+      // Without a separating '/' the path would run into the authority.
+      if (!url.path.empty() && url.path[0] != '/') out.push_back('/');
+    } else if (url.path.starts_with("//")) {
+      // A bare path that starts with "//" would read back as an authority
+      // (and browsers take even "///x" as a link to host x). "/." in front
+      // names the same path.
+      out.append("/.");
+    } else if (std::string_view(url.path)
+                   .substr(0, url.path.find('/'))
+                   .find(':') != std::string_view::npos) {
+      // A colon in the first segment would read back as a scheme, turning
+      // e.g. the relative path "javascript:alert(1)" into a script URL.
+      out.append("./");
+    }
+    appendEscaped(out, url.path, Component::Path);
+  }
+  if (!url.rawQuery.empty()) {
+    out.push_back('?');
+    out.append(url.rawQuery);
+  }
+  if (!url.fragment.empty()) {
+    out.push_back('#');
+    appendEscaped(out, url.fragment, Component::Fragment);
+  }
+  return out;
+}
+
+}  // namespace sanitizer
