@@ -8,6 +8,7 @@
 #include <string>
 
 #include "markdown/markdown.h"
+#include "sanitizer/policies.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int main() {
   auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
   const std::string input = readAll(STDIN_FILENO);
   const std::string html = markdown::Markdown(input, renderer.get(), kExtensions);
-  writeAll(STDOUT_FILENO, html);
+  const sanitizer::Policy policy = sanitizer::UGCPolicy();
+  writeAll(STDOUT_FILENO, policy.SanitizeBytes(html));
   return 0;
 }
