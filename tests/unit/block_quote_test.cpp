@@ -33,6 +33,19 @@ TEST(BlockQuote, BlankLines) {
   });
 }
 
+TEST(BlockQuote, EachQuoteIsSearchedOnItsOwn) {
+  // Quotes of the same size may reuse the same working storage; a closing
+  // line found in one must not close a fence in the next.
+  expectTraces({
+      {"> ```\n> x\n> ```\n\n-\n\n> ```\n> x\n> yyy\n", ExtFencedCode,
+       "[quote:[code::x\n]][p:-][quote:[p:```\nx\nyyy]]"},
+      {"> <p>\n> </p>\n\n-\n\n> <p>\n> <p/>\n", 0,
+       "[quote:[html:<p>\n</p>]][p:-][quote:[p:<p>\n<p/>]]"},
+      {"* <p>\n  </p>\n\n* <p>\n  <p/>\n", 0,
+       "[list4:[li6:[html:<p>\n</p>]][li2:[p:<p>\n<p/>]]]"},
+  });
+}
+
 std::string nestedQuote(int depth, const std::string& text) {
   return std::string(static_cast<size_t>(depth), '>') + " " + text + "\n";
 }
