@@ -1,8 +1,130 @@
-// Placeholder: recognises nothing yet.
+// Fenced code blocks: a line of at least three backquotes or tildes, the code
+// lines, and a closing line with the same marker.
+//
+// The first pass measures fenced blocks on the raw input, before line breaks
+// are normalised and a final line feed is guaranteed. So that a document
+// means the same whatever its line breaks, a fence line here ends at a line
+// feed, a carriage return, a carriage return and line feed pair, or the end of
+// the data. Block data never holds a carriage return nor ends inside a line,
+// so there this reads exactly as line feeds alone.
+#include <string_view>
+
+#include "markdown/bytes.h"
 #include "markdown/parser.h"
 
 namespace markdown {
 
-size_t parser::fencedCode(Buffer&, std::string_view, bool) { return 0; }
+namespace {
+
+bool isLineEnd(std::string_view data, size_t i) {
+  return i >= data.size() || data[i] == '\n' || data[i] == '\r';
+}
+
+// Index just past the line break at `i` (none at the end of the data).
+size_t pastLineBreak(std::string_view data, size_t i) {
+  if (byteAt(data, i) == '\r') ++i;
+  if (byteAt(data, i) == '\n') ++i;
+  return i;
+}
+
+struct fenceLine {
+  size_t skip = 0;          // length of the line with its line break; 0: none
+  std::string_view marker;  // the run of fence bytes
+};
+
+// Tests whether `data` starts with a fence line. An opening line passes
+// `language` and may hold one word or one brace group after its marker; a
+// closing line holds nothing but its marker and spaces, and when `oldMarker`
+// is given its marker must equal it.
+fenceLine isFencedCode(std::string_view data, std::string_view* language,
+                       std::string_view oldMarker) {
+  size_t i = 0;
+  while (i < 3 && byteAt(data, i) == ' ') ++i;
+  const unsigned char fence = byteAt(data, i);
+  if (fence != '~' && fence != '`') return {};
+  const size_t markerStart = i;
+  while (byteAt(data, i) == fence) ++i;
+  if (i - markerStart < 3) return {};
+  std::string_view marker = data.substr(markerStart, i - markerStart);
+  if (!oldMarker.empty() && marker != oldMarker) return {};
+
+  if (language != nullptr) {
+    while (byteAt(data, i) == ' ') ++i;
+    std::string_view found;
+    if (byteAt(data, i) == '{') {
+      const size_t open = i + 1;
+      size_t close = open;
+      while (!isLineEnd(data, close) && data[close] != '}') ++close;
+      if (byteAt(data, close) != '}') return {};
+      found = data.substr(open, close - open);
+      while (!found.empty() && isspace(found.front())) found.remove_prefix(1);
+      while (!found.empty() && isspace(found.back())) found.remove_suffix(1);
+      i = close + 1;
+    } else {
+      const size_t start = i;
+      while (i < data.size() && !isspace(data[i])) ++i;
+      found = data.substr(start, i - start);
+    }
+    *language = found;
+  }
+
+  while (byteAt(data, i) == ' ') ++i;
+  if (!isLineEnd(data, i)) return {};
+  return {pastLineBreak(data, i), marker};
+}
+
+// Key of a marker in the closing-line table: its length and its byte.
+size_t markerKey(std::string_view marker) {
+  return marker.size() * 2 + (marker[0] == '~' ? 1 : 0);
+}
+
+// Lists every line of the document from `data` on that could close a fence,
+// by marker. Line starts are those of the first pass: after a line feed, or
+// after a carriage return not followed by one.
+void indexFenceClosings(documentIndex& index, std::string_view data) {
+  index.fencesFrom = data.data();
+  index.fenceClosings.clear();
+  size_t line = 0;
+  while (line < data.size()) {
+    fenceLine closing = isFencedCode(data.substr(line), nullptr, {});
+    if (closing.skip > 0) {
+      index.fenceClosings[markerKey(closing.marker)].push_back(
+          {data.data() + line, data.data() + line + closing.skip});
+      line += closing.skip;
+      continue;
+    }
+    size_t end = line;
+    while (!isLineEnd(data, end)) ++end;
+    line = pastLineBreak(data, end);
+  }
+}
+
+}  // namespace
+
+size_t parser::fencedCode(Buffer& out, std::string_view data, bool render) {
+  std::string_view language;
+  fenceLine opening = isFencedCode(data, &language, {});
+  if (opening.skip == 0 || opening.skip >= data.size()) return 0;
+
+  // The block ends at the first closing line after the opening one. One scan
+  // of the document lists the closing lines for every later opener, so many
+  // unclosed openers do not each rescan to the end.
+  documentIndex& index = indexes.of(data);
+  if (index.fencesFrom == nullptr || data.data() < index.fencesFrom) {
+    indexFenceClosings(index, data);
+  }
+  auto closings = index.fenceClosings.find(markerKey(opening.marker));
+  if (closings == index.fenceClosings.end()) return 0;
+  const closingAt* closing =
+      firstClosingFrom(closings->second, data.data() + opening.skip);
+  if (closing == nullptr) return 0;
+
+  if (render) {
+    const size_t codeEnd = static_cast<size_t>(closing->start - data.data());
+    r->BlockCode(out, data.substr(opening.skip, codeEnd - opening.skip),
+                 language);
+  }
+  return static_cast<size_t>(closing->end - data.data());
+}
 
 }  // namespace markdown

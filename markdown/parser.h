@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "markdown/document_index.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
 
@@ -51,6 +52,8 @@ class parser {
   std::vector<reference*> notes;
   // Records made for inline footnotes; a deque keeps pointers stable.
   std::deque<reference> inlineNotes;
+  // Closing-line tables of the documents being parsed (document_index.h).
+  documentIndexes indexes;
 
   // Document passes (markdown.cpp).
   std::string firstPass(std::string_view input);
