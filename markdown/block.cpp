@@ -34,6 +34,7 @@ void parser::block(Buffer& out, std::string_view data) {
   }
   if (nesting >= maxNesting) return;
   ++nesting;
+  const std::string_view document = data;
   while (!data.empty()) {
     const unsigned char first = static_cast<unsigned char>(data[0]);
     size_t n = 0;
@@ -61,6 +62,9 @@ void parser::block(Buffer& out, std::string_view data) {
     if (n == 0) n = nextLine(data, 0);
     data.remove_prefix(n < data.size() ? n : data.size());
   }
+  // The look-ahead tables of this document die with this call, so storage
+  // reused for a later document can never meet stale tables.
+  indexes.forget(document);
   --nesting;
 }
 

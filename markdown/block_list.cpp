@@ -124,8 +124,6 @@ size_t parser::listItem(Buffer& out, std::string_view data, int& listFlags) {
   } else {
     parseInline(contents, raw);
   }
-  indexes.forget(lead);
-  indexes.forget(raw);
 
   std::string_view text = contents;
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);

@@ -58,7 +58,6 @@ size_t parser::quote(Buffer& out, std::string_view data) {
 
   Buffer contents;
   block(contents, raw);
-  indexes.forget(raw);
   r->BlockQuote(out, contents);
   return end;
 }

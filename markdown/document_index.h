@@ -6,9 +6,9 @@
 //
 // A document is the byte string given to one `block` call, or the raw input
 // of the first pass. Rules see it through suffix views that all end where it
-// ends, so a document is known by the address just past its last byte. Whoever
-// releases the storage of a document it passed to `block` calls `forget`
-// first, so that a later document at the same address starts afresh.
+// ends, so a document is known by the address just past its last byte. The
+// `block` call (or the first pass) that owns a document forgets its tables
+// when it returns, so a later document at the same address starts afresh.
 #pragma once
 
 #include <algorithm>

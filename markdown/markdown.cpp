@@ -337,6 +337,7 @@ std::string parser::firstPass(std::string_view input) {
     if (end < input.size() && input[end] == '\n') ++end;
     beg = end;
   }
+  indexes.forget(input);
   if (out.empty()) out.push_back('\n');
   return out;
 }
