@@ -89,6 +89,7 @@ TEST(InlineEmphasis, CloserSearchSkipsCodeAndBrackets) {
       // A '(' part runs to the next '(', so here it never ends and the
       // delimiter inside the brackets closes.
       {"*a [b*](c) d*", kDriver, "[p:[em:a [b]](c) d*]"},
+      {"*a [b] (x*(", kDriver, "[p:[em:a [b] (x](]"},
       // Brackets followed by nothing bracketed: the delimiter inside counts.
       {"*a [b*] c", kDriver, "[p:[em:a [b]] c]"},
       {"*a [b] c*", kDriver, "[p:[em:a [b] c]]"},

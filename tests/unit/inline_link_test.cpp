@@ -114,6 +114,26 @@ TEST(InlineLink, ReferenceForms) {
       kDefinitions);
 }
 
+TEST(InlineLink, LongIds) {
+  const std::string k(70, 'k');
+  std::string kelvins;  // KELVIN SIGN, whose key is a plain 'k'
+  for (int i = 0; i < 70; ++i) kelvins += "\xE2\x84\xAA";
+  const std::string definitions =
+      "\n\n[" + k + "]: /long\n[my long link " + k + "]: /l\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[" + k + "].", "[p:[a:/long::" + k + "].]"},
+      {"[x][" + k + "]", "[p:[a:/long::x]]"},
+      {"[" + kelvins + "]", "[p:[a:/long::" + kelvins + "]]"},
+      {"[my long\nlink " + k + "]", "[p:[a:/l::my long[br]link " + k + "]]"},
+      {"[" + std::string(70, 'j') + "]", "[p:[" + std::string(70, 'j') + "]]"},
+      {"[x][" + std::string(70, 'j') + "]",
+       "[p:[x][" + std::string(70, 'j') + "]]"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(trace(input + definitions, kDriver), expected) << input;
+  }
+}
+
 TEST(InlineLink, Images) {
   expectAll(
       {
