@@ -42,14 +42,7 @@ size_t resumeCloserSearch(inlineScan& scan, size_t from, unsigned char c) {
   for (;;) {
     // Where the walk stops next; the outcome from there is a function of
     // that position alone.
-    size_t at;
-    if (scan.indexed()) {
-      at = std::min({scan.next(c, from), scan.next('`', from),
-                     scan.next('[', from)});
-    } else {
-      at = from;
-      while (at < n && t[at] != c && t[at] != '`' && t[at] != '[') ++at;
-    }
+    const size_t at = scan.nextOfAny(c, '`', '[', from);
     if (at >= n) break;
     if (size_t known = scan.recall(slot, at); known != inlineScan::unknown) {
       found = known;

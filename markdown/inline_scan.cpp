@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,30 @@ namespace markdown {
 
 namespace {
 
-using table = std::vector<uint32_t>;
+// A fixed-size array of table entries. It is either filled whole after
+// allocation, or allocated zeroed, which for large sizes takes pages the
+// system already zeroed, so a sparse memo only pays for the pages it uses.
+template <typename T>
+class flatTable {
+ public:
+  bool empty() const { return data_ == nullptr; }
+  void allocate(size_t n) { reset(std::malloc(std::max<size_t>(n, 1) * sizeof(T))); }
+  void allocateZeroed(size_t n) { reset(std::calloc(std::max<size_t>(n, 1), sizeof(T))); }
+  T& operator[](size_t i) { return data_.get()[i]; }
+  T operator[](size_t i) const { return data_.get()[i]; }
+
+ private:
+  struct release {
+    void operator()(T* p) const { std::free(p); }
+  };
+  void reset(void* memory) {
+    if (memory == nullptr) throw std::bad_alloc();
+    data_.reset(static_cast<T*>(memory));
+  }
+  std::unique_ptr<T, release> data_;
+};
+
+using table = flatTable<uint32_t>;
 
 // Below this size positions, the sentinels above them and the signed prefix
 // sums all fit in 32 bits.
@@ -70,7 +95,8 @@ size_t characterLength(std::string_view s, size_t i) {
 template <typename Hit>
 table nextWhere(std::string_view text, Hit hit) {
   const size_t n = text.size();
-  table v(n + 1);
+  table v;
+  v.allocate(n + 1);
   v[n] = static_cast<uint32_t>(n);
   for (size_t i = n; i-- > 0;) {
     v[i] = hit(static_cast<unsigned char>(text[i])) ? static_cast<uint32_t>(i)
@@ -87,6 +113,8 @@ struct inlineScan::tables {
   std::vector<table> nextOf;
   std::array<uint16_t, 256> prevSlot{};
   std::vector<table> prevOf;
+  // Tables for nextOfAny, by their three bytes.
+  std::vector<std::pair<uint32_t, table>> nextOfAny;
   table nonWhite;
   table nonSpaceOrLineFeed;
   table trimmedEnd;  // end of text[0, i) without its trailing white space
@@ -96,18 +124,27 @@ struct inlineScan::tables {
   table longestRun;    // longest runLength at or after i
   // Per closer ) ] }: balance of openers minus closers before i, and its
   // least value over the line up to i.
-  std::array<std::vector<int32_t>, 3> closerBalance;
-  std::array<std::vector<int32_t>, 3> closerLineMin;
+  std::array<flatTable<int32_t>, 3> closerBalance;
+  std::array<flatTable<int32_t>, 3> closerLineMin;
   table caretBracket;
   table keyLength;  // collapsed key bytes of text[0, i)
   std::array<table, memoSlot::count> memo;
 };
 
-inlineScan::inlineScan(std::string_view text)
-    : inlineScan(text, text.size() >= indexedFrom) {}
+inlineScan::inlineScan(std::string_view text, scanMode mode)
+    : text_(text),
+      indexed_(mode == scanMode::indexed && text.size() < indexableSize),
+      adaptive_(mode == scanMode::adaptive && text.size() < indexableSize),
+      budget_(directReadsPerByte * text.size() + 64) {}
 
-inlineScan::inlineScan(std::string_view text, bool indexed)
-    : text_(text), indexed_(indexed && text.size() < indexableSize) {}
+void inlineScan::spend(size_t bytes) {
+  if (!adaptive_ || indexed_) return;
+  if (bytes < budget_) {
+    budget_ -= bytes;
+  } else {
+    indexed_ = true;
+  }
+}
 
 inlineScan::~inlineScan() = default;
 
@@ -121,9 +158,11 @@ size_t inlineScan::next(unsigned char b, size_t from) {
   if (from >= n) return n;
   if (!indexed_) {
     const void* hit = std::memchr(text_.data() + from, b, n - from);
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) -
-                                     text_.data())
-               : n;
+    size_t found =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - text_.data())
+            : n;
+    spend(found - from + 1);
+    return found;
   }
   tables& t = built();
   uint16_t& slot = t.nextSlot[b];
@@ -135,20 +174,47 @@ size_t inlineScan::next(unsigned char b, size_t from) {
   return t.nextOf[slot - 1][from];
 }
 
+size_t inlineScan::nextOfAny(unsigned char a, unsigned char b,
+                             unsigned char c, size_t from) {
+  const size_t n = text_.size();
+  if (from >= n) return n;
+  if (!indexed_) {
+    size_t i = from;
+    while (i < n && text_[i] != static_cast<char>(a) &&
+           text_[i] != static_cast<char>(b) &&
+           text_[i] != static_cast<char>(c)) {
+      ++i;
+    }
+    spend(i - from + 1);
+    return i;
+  }
+  tables& t = built();
+  const uint32_t key = a | b << 8 | c << 16;
+  for (auto& [bytes, v] : t.nextOfAny) {
+    if (bytes == key) return v[from];
+  }
+  t.nextOfAny.emplace_back(key, nextWhere(text_, [a, b, c](unsigned char x) {
+                             return x == a || x == b || x == c;
+                           }));
+  return t.nextOfAny.back().second[from];
+}
+
 size_t inlineScan::prev(unsigned char b, size_t at) {
   const size_t n = text_.size();
   if (n == 0) return npos;
   if (at >= n) at = n - 1;
   if (!indexed_) {
-    for (size_t i = at + 1; i-- > 0;) {
-      if (static_cast<unsigned char>(text_[i]) == b) return i;
+    size_t i = at + 1;
+    while (i-- > 0 && static_cast<unsigned char>(text_[i]) != b) {
     }
-    return npos;
+    spend(at - (i == npos ? 0 : i) + 1);
+    return i;
   }
   tables& t = built();
   uint16_t& slot = t.prevSlot[b];
   if (slot == 0) {
-    table v(n);
+    table v;
+    v.allocate(n);
     uint32_t last = noPosition;
     for (size_t i = 0; i < n; ++i) {
       if (static_cast<unsigned char>(text_[i]) == b) {
@@ -167,8 +233,10 @@ size_t inlineScan::skipWhite(size_t from) {
   const size_t n = text_.size();
   if (from >= n) return n;
   if (!indexed_) {
-    while (from < n && isspace(text_[from])) ++from;
-    return from;
+    size_t i = from;
+    while (i < n && isspace(text_[i])) ++i;
+    spend(i - from + 1);
+    return i;
   }
   tables& t = built();
   if (t.nonWhite.empty()) {
@@ -181,8 +249,10 @@ size_t inlineScan::skipSpacesAndLineFeeds(size_t from) {
   const size_t n = text_.size();
   if (from >= n) return n;
   if (!indexed_) {
-    while (from < n && (text_[from] == ' ' || text_[from] == '\n')) ++from;
-    return from;
+    size_t i = from;
+    while (i < n && (text_[i] == ' ' || text_[i] == '\n')) ++i;
+    spend(i - from + 1);
+    return i;
   }
   tables& t = built();
   if (t.nonSpaceOrLineFeed.empty()) {
@@ -196,13 +266,15 @@ size_t inlineScan::trimWhiteEnd(size_t from, size_t to) {
   to = std::min(to, text_.size());
   if (to <= from) return to;
   if (!indexed_) {
-    while (to > from && isspace(text_[to - 1])) --to;
-    return to;
+    size_t end = to;
+    while (end > from && isspace(text_[end - 1])) --end;
+    spend(to - end + 1);
+    return end;
   }
   tables& t = built();
   if (t.trimmedEnd.empty()) {
     const size_t n = text_.size();
-    t.trimmedEnd.resize(n + 1);
+    t.trimmedEnd.allocate(n + 1);
     t.trimmedEnd[0] = 0;
     for (size_t i = 1; i <= n; ++i) {
       t.trimmedEnd[i] = isspace(text_[i - 1]) ? t.trimmedEnd[i - 1]
@@ -221,16 +293,18 @@ size_t inlineScan::scanUnescaped(stopSet stops, size_t from) {
       if (text_[i] == '\\') {
         i += 2;
       } else if (stopsAt(stops, text_[i])) {
+        spend(i - from + 1);
         return i;
       } else {
         ++i;
       }
     }
+    spend(n - from);
     return n;
   }
   table& v = built().unescapedStop[static_cast<size_t>(stops)];
   if (v.empty()) {
-    v.resize(n + 2);
+    v.allocate(n + 2);
     v[n] = v[n + 1] = static_cast<uint32_t>(n);
     for (size_t i = n; i-- > 0;) {
       if (text_[i] == '\\') {
@@ -253,9 +327,11 @@ size_t inlineScan::closingBracket(size_t from) {
       if (text_[i] == '[') {
         ++level;
       } else if (text_[i] == ']' && --level == 0) {
+        spend(i - from + 1);
         return i;
       }
     }
+    spend(n - from);
     return npos;
   }
   // With q[i] the sum over the bytes before i of +1 for a counted '[' and -1
@@ -265,7 +341,8 @@ size_t inlineScan::closingBracket(size_t from) {
   // q[from]: one "next smaller value" table answers every start.
   table& close = built().bracketClose;
   if (close.empty()) {
-    std::vector<int32_t> q(n + 1);
+    flatTable<int32_t> q;
+    q.allocate(n + 1);
     q[0] = 0;
     for (size_t i = 0; i < n; ++i) {
       int step = 0;
@@ -274,11 +351,11 @@ size_t inlineScan::closingBracket(size_t from) {
       }
       q[i + 1] = q[i] + step;
     }
-    close.assign(n + 1, noPosition);
+    close.allocate(n + 1);
     std::vector<uint32_t> lower;  // indexes of increasing q, nearest on top
     for (size_t i = n + 1; i-- > 0;) {
       while (!lower.empty() && q[lower.back()] >= q[i]) lower.pop_back();
-      if (!lower.empty()) close[i] = lower.back();
+      close[i] = lower.empty() ? noPosition : lower.back();
       lower.push_back(static_cast<uint32_t>(i));
     }
   }
@@ -292,12 +369,15 @@ size_t inlineScan::backtickRun(size_t from) {
   if (!indexed_) {
     size_t i = from;
     while (i < n && text_[i] == '`') ++i;
+    spend(i - from + 1);
     return i - from;
   }
   tables& t = built();
   if (t.runLength.empty()) {
-    t.runLength.assign(n + 1, 0);
-    t.longestRun.assign(n + 1, 0);
+    t.runLength.allocate(n + 1);
+    t.longestRun.allocate(n + 1);
+    t.runLength[n] = 0;
+    t.longestRun[n] = 0;
     for (size_t i = n; i-- > 0;) {
       t.runLength[i] = text_[i] == '`' ? t.runLength[i + 1] + 1 : 0;
       t.longestRun[i] = std::max(t.runLength[i], t.longestRun[i + 1]);
@@ -313,8 +393,9 @@ size_t inlineScan::backtickRunOfAtLeast(size_t from, size_t count) {
     backtickRun(from);  // builds the run tables
     if (built().longestRun[from] < count) return npos;
   }
-  // Found, or known to be found: the walk ends where the run is, so its cost
-  // is paid by the bytes the caller consumes.
+  // Found, or known to be found: a walk that finds the run ends where it
+  // is, so its cost is paid by the bytes the caller consumes.
+  const bool known = indexed_;
   size_t run = 0;
   for (size_t i = from; i < n; ++i) {
     if (text_[i] != '`') {
@@ -323,6 +404,7 @@ size_t inlineScan::backtickRunOfAtLeast(size_t from, size_t count) {
       return i + 1 - count;
     }
   }
+  if (!known) spend(n - from);
   return npos;
 }
 
@@ -332,18 +414,20 @@ bool inlineScan::closerHasOpener(size_t at) {
   const unsigned char opener = openerOf(closer);
   if (!indexed_) {
     int count = 1;
-    for (size_t q = at; q-- > 0;) {
+    bool found = false;
+    size_t q = at;
+    while (!found && q-- > 0 && text_[q] != '\n') {
       const unsigned char c = text_[q];
-      if (c == '\n') break;
       if (opener == closer) {
-        if (c == closer) return true;
+        found = c == closer;
       } else if (c == closer) {
         ++count;
-      } else if (c == opener && --count == 0) {
-        return true;
+      } else if (c == opener) {
+        found = --count == 0;
       }
     }
-    return false;
+    spend(at - (q == npos ? 0 : q) + 1);
+    return found;
   }
   if (opener == closer) {
     size_t quote = prev(closer, at - 1);
@@ -356,12 +440,12 @@ bool inlineScan::closerHasOpener(size_t at) {
   // before `at` is at most b[at] - 1.
   const size_t k = bracketIndex(closer);
   tables& t = built();
-  std::vector<int32_t>& balance = t.closerBalance[k];
-  std::vector<int32_t>& lineMin = t.closerLineMin[k];
+  flatTable<int32_t>& balance = t.closerBalance[k];
+  flatTable<int32_t>& lineMin = t.closerLineMin[k];
   if (balance.empty()) {
     const size_t n = text_.size();
-    balance.resize(n + 1);
-    lineMin.resize(n);
+    balance.allocate(n + 1);
+    lineMin.allocate(n);
     balance[0] = 0;
     for (size_t i = 0; i < n; ++i) {
       const unsigned char c = text_[i];
@@ -382,15 +466,15 @@ bool inlineScan::hasCaretBracket(size_t from, size_t to) {
   to = std::min(to, text_.size());
   if (from + 1 >= to) return false;
   if (!indexed_) {
-    for (size_t i = from; i + 1 < to; ++i) {
-      if (text_[i] == '^' && text_[i + 1] == '[') return true;
-    }
-    return false;
+    size_t i = from;
+    while (i + 1 < to && !(text_[i] == '^' && text_[i + 1] == '[')) ++i;
+    spend(i - from + 1);
+    return i + 1 < to;
   }
   tables& t = built();
   if (t.caretBracket.empty()) {
     const size_t n = text_.size();
-    t.caretBracket.resize(n + 1);
+    t.caretBracket.allocate(n + 1);
     t.caretBracket[n] = static_cast<uint32_t>(n);
     for (size_t i = n; i-- > 0;) {
       t.caretBracket[i] = text_[i] == '^' && i + 1 < n && text_[i + 1] == '['
@@ -417,13 +501,16 @@ std::string inlineScan::collapsedId(size_t from, size_t to) const {
 size_t inlineScan::collapsedKeyLength(size_t from, size_t to) {
   to = std::min(to, text_.size());
   if (to <= from) return 0;
-  if (!indexed_) return referenceKey(collapsedId(from, to)).size();
+  if (!indexed_) {
+    spend(to - from);
+    return referenceKey(collapsedId(from, to)).size();
+  }
   tables& t = built();
   if (t.keyLength.empty()) {
     // Each character contributes the bytes of its own key, so the key of a
     // range that starts and ends on character boundaries is a difference.
     const size_t n = text_.size();
-    t.keyLength.resize(n + 1);
+    t.keyLength.allocate(n + 1);
     t.keyLength[0] = 0;
     size_t i = 0;
     while (i < n) {
@@ -455,7 +542,7 @@ size_t inlineScan::recall(size_t slot, size_t at) const {
 void inlineScan::remember(size_t slot, size_t at, size_t answer) {
   if (!indexed_) return;
   table& memo = built().memo[slot];
-  if (memo.empty()) memo.assign(text_.size() + 1, 0);
+  if (memo.empty()) memo.allocateZeroed(text_.size() + 1);
   memo[at] = answer == npos ? noPosition : static_cast<uint32_t>(answer + 1);
 }
 

@@ -4,10 +4,11 @@
 // delimiter, the bracket that ends a link text, a '>' or a run of backticks.
 // Rescanning at every trigger makes a text full of unmatched openers cost
 // time quadratic in its length. An inlineScan answers those questions for one
-// text. A long text is indexed: each question gets a table, built on first
-// use in one pass, and callers memoise their walks per position, so every
-// answer costs constant time. A short text is scanned directly, which is
-// cheaper there and bounded by its length. Both ways give the same answers.
+// text. It scans directly at first, which is cheapest for ordinary text; once
+// the direct scans have read a few times the text's length, the text is
+// indexed: each question gets a table, built on first use in one pass, and
+// callers memoise their walks per position, so every later answer costs
+// constant time. Both ways give the same answers.
 //
 // The inline loop makes one per text it parses (parser::scan).
 #pragma once
@@ -41,19 +42,22 @@ constexpr size_t anchorMatch = 12;    // anchor elements written in the text
 constexpr size_t count = 13;
 }  // namespace memoSlot
 
+// How an inlineScan answers: switching to tables when direct scanning gets
+// expensive, or always one way (to compare the two).
+enum class scanMode { adaptive, direct, indexed };
+
 class inlineScan {
  public:
   static constexpr size_t npos = std::string_view::npos;
   // What recall gives for a position nothing was remembered for.
   static constexpr size_t unknown = npos - 1;
-  // Texts at least this long are indexed.
-  static constexpr size_t indexedFrom = 256;
+  // Bytes per text byte that direct scans may read before an adaptive scan
+  // indexes its text.
+  static constexpr size_t directReadsPerByte = 4;
 
-  // Indexed when `text` has at least indexedFrom bytes.
-  explicit inlineScan(std::string_view text);
-  // Indexed or scanned directly as asked; texts of 2 GiB and more are always
-  // scanned directly.
-  inlineScan(std::string_view text, bool indexed);
+  // Texts of 2 GiB and more are always scanned directly.
+  explicit inlineScan(std::string_view text,
+                      scanMode mode = scanMode::adaptive);
   ~inlineScan();
   inlineScan(const inlineScan&) = delete;
   inlineScan& operator=(const inlineScan&) = delete;
@@ -63,6 +67,9 @@ class inlineScan {
 
   // First index >= from holding `b`; text().size() when there is none.
   size_t next(unsigned char b, size_t from);
+  // First index >= from holding `a`, `b` or `c`; text().size() if none.
+  size_t nextOfAny(unsigned char a, unsigned char b, unsigned char c,
+                   size_t from);
   // Last index <= at holding `b`; npos when there is none.
   size_t prev(unsigned char b, size_t at);
   // First index >= from whose byte is not white space (isspace).
@@ -120,9 +127,14 @@ class inlineScan {
  private:
   struct tables;
   tables& built();
+  // Counts bytes read by a direct scan; an adaptive scan over its budget
+  // answers from tables from then on.
+  void spend(size_t bytes);
 
   std::string_view text_;
   bool indexed_;
+  bool adaptive_;
+  size_t budget_;
   std::unique_ptr<tables> tables_;
   std::unordered_map<size_t, reference*> references_;
 };

@@ -1,7 +1,7 @@
 // The indexed look-ahead must answer exactly as the direct scans do. Random
 // texts over the bytes the handlers care about are checked question by
-// question, and whole inline passes are checked by rendering a short text
-// (scanned directly) alone and behind a long neutral prefix (indexed).
+// question, and whole inline passes are rendered with the look-ahead of the
+// text forced either way, and adaptive.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,6 +16,7 @@
 namespace {
 
 using markdown::inlineScan;
+using markdown::scanMode;
 using markdown::stopSet;
 
 std::string randomText(std::mt19937& rng, size_t maxLength) {
@@ -38,8 +39,8 @@ TEST(InlineScan, IndexedAnswersEqualDirectScans) {
   for (int round = 0; round < 300; ++round) {
     const std::string text = randomText(rng, 120);
     const size_t n = text.size();
-    inlineScan direct(text, false);
-    inlineScan indexed(text, true);
+    inlineScan direct(text, scanMode::direct);
+    inlineScan indexed(text, scanMode::indexed);
     ASSERT_FALSE(direct.indexed());
     ASSERT_TRUE(indexed.indexed());
     SCOPED_TRACE("text: " + text);
@@ -86,8 +87,8 @@ TEST(InlineScan, IndexedAnswersEqualDirectScans) {
   }
 }
 
-// A short inline text made of the constructs of every handler, or, every
-// other time, mostly of emphasis delimiters, so that many walks meet.
+// An inline text made of the constructs of every handler, or, every other
+// time, mostly of emphasis delimiters, so that many walks meet.
 std::string randomInline(std::mt19937& rng, const std::string& longId,
                          bool delimiters) {
   static const std::vector<std::string> every = {
@@ -101,17 +102,19 @@ std::string randomInline(std::mt19937& rng, const std::string& longId,
       "]", "(", ".", "a*", "*a", "**a", "a**", "***a", "a***", "~~a", "a~~"};
   const std::vector<std::string>& pieces =
       delimiters ? mostlyDelimiters : every;
-  std::uniform_int_distribution<size_t> count(1, delimiters ? 90 : 40);
+  std::uniform_int_distribution<size_t> count(1, 150);
   std::uniform_int_distribution<size_t> piece(0, pieces.size());
   std::string text;
   for (size_t k = count(rng); k > 0; --k) {
     size_t p = piece(rng);
     text += p == pieces.size() ? "[" + longId + "]" : pieces[p];
   }
-  return text.size() < inlineScan::indexedFrom ? text : text.substr(0, 250);
+  return text;
 }
 
-std::string render(int flags, const std::string& longId,
+// The inline loop of parser::parseInline, with the look-ahead of the text
+// itself in the given mode (nested texts get their own, adaptive).
+std::string render(scanMode mode, int flags, const std::string& longId,
                    const std::string& text) {
   markdown_test::TraceRenderer r;
   markdown::parser p(&r, flags);
@@ -122,22 +125,47 @@ std::string render(int flags, const std::string& longId,
   define("b c", {"/b\\_c", "", 0, false});
   define("n", {"n", "note\n", 1, false});
   define(longId, {"/long", "", 0, false});
+
   markdown::Buffer out;
-  p.parseInline(out, text);
+  inlineScan scan(text, mode);
+  p.scan = &scan;
+  ++p.nesting;
+  size_t i = 0;
+  size_t end = 0;
+  while (i < text.size()) {
+    while (end < text.size() &&
+           p.inlineCallback[static_cast<unsigned char>(text[end])] == nullptr) {
+      ++end;
+    }
+    r.NormalText(out, std::string_view(text).substr(i, end - i));
+    if (end >= text.size()) break;
+    i = end;
+    size_t consumed = p.inlineCallback[static_cast<unsigned char>(text[i])](
+        p, out, text, i);
+    if (consumed == 0) {
+      end = i + 1;
+    } else {
+      i += consumed;
+      end = i;
+    }
+  }
+  --p.nesting;
+  p.scan = nullptr;
   return out;
 }
 
 TEST(InlineScan, IndexedInlinePassRendersAsTheDirectOne) {
   std::mt19937 rng(1215);
   const std::string longId(70, 'k');
-  const std::string prefix = std::string(300, 'x') + "\n";
   const int flagSets[] = {0x4df, 0x4df | markdown::ExtFootnotes, 0,
                           markdown::ExtStrikethrough | markdown::ExtAutolink};
   for (int round = 0; round < 3000; ++round) {
     const std::string text = randomInline(rng, longId, round % 2 == 1);
     for (int flags : flagSets) {
-      ASSERT_EQ(render(flags, longId, prefix + text),
-                render(flags, longId, prefix) + render(flags, longId, text))
+      const std::string direct = render(scanMode::direct, flags, longId, text);
+      ASSERT_EQ(render(scanMode::indexed, flags, longId, text), direct)
+          << "flags " << flags << " text: " << text;
+      ASSERT_EQ(render(scanMode::adaptive, flags, longId, text), direct)
           << "flags " << flags << " text: " << text;
     }
   }
