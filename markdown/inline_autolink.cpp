@@ -137,16 +137,19 @@ size_t autoLink(parser& p, Buffer& out, std::string_view data, size_t offset) {
   const size_t lt = scan.prev('<', offset);
   const size_t anchorStart = lt == npos ? 0 : lt;
   const size_t k = offset - anchorStart;
-  size_t anchorLength = scan.recall(memoSlot::anchorMatch, anchorStart);
-  if (anchorLength == inlineScan::unknown) {
-    anchorLength = npos;
-    re2::StringPiece match;
-    if (data[anchorStart] == '<' &&
-        anchorRe().Match(data.substr(anchorStart), 0, data.size() - anchorStart,
-                         re2::RE2::ANCHOR_START, &match, 1)) {
-      anchorLength = match.size();
+  size_t anchorLength = npos;
+  if (data[anchorStart] == '<') {
+    anchorLength = scan.recall(memoSlot::anchorMatch, anchorStart);
+    if (anchorLength == inlineScan::unknown) {
+      anchorLength = npos;
+      re2::StringPiece match;
+      if (anchorRe().Match(data.substr(anchorStart), 0,
+                           data.size() - anchorStart, re2::RE2::ANCHOR_START,
+                           &match, 1)) {
+        anchorLength = match.size();
+      }
+      scan.remember(memoSlot::anchorMatch, anchorStart, anchorLength);
     }
-    scan.remember(memoSlot::anchorMatch, anchorStart, anchorLength);
   }
   if (anchorLength != npos && anchorLength > k) {
     out.append(data.substr(offset, anchorLength - k));

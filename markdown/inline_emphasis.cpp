@@ -123,11 +123,16 @@ size_t singleCloser(parser& p, inlineScan& scan, size_t state,
   std::vector<size_t> trail;
   size_t found = npos;
   while (state < n) {
-    if (size_t known = scan.recall(slot, state); known != inlineScan::unknown) {
-      found = known;
-      break;
+    // Only positions of the delimiter are remembered.
+    const bool keyed = static_cast<unsigned char>(t[state]) == c;
+    if (keyed) {
+      size_t known = scan.recall(slot, state);
+      if (known != inlineScan::unknown) {
+        found = known;
+        break;
+      }
+      if (scan.indexed()) trail.push_back(state);
     }
-    if (scan.indexed()) trail.push_back(state);
     size_t i = findEmphChar(scan, state, c);
     if (i == npos) break;
     if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
@@ -156,11 +161,16 @@ size_t doubleCloser(inlineScan& scan, size_t state, unsigned char c) {
   std::vector<size_t> trail;
   size_t found = npos;
   while (state < n) {
-    if (size_t known = scan.recall(slot, state); known != inlineScan::unknown) {
-      found = known;
-      break;
+    // Only positions of the delimiter are remembered.
+    const bool keyed = static_cast<unsigned char>(t[state]) == c;
+    if (keyed) {
+      size_t known = scan.recall(slot, state);
+      if (known != inlineScan::unknown) {
+        found = known;
+        break;
+      }
+      if (scan.indexed()) trail.push_back(state);
     }
-    if (scan.indexed()) trail.push_back(state);
     size_t i = findEmphChar(scan, state, c);
     if (i == npos) break;
     if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c &&
@@ -191,11 +201,16 @@ tripleOutcome tripleCloser(inlineScan& scan, size_t state, unsigned char c) {
   std::vector<size_t> trail;
   size_t found = npos;
   while (state < n) {
-    if (size_t known = scan.recall(slot, state); known != inlineScan::unknown) {
-      found = known;
-      break;
+    // Only positions of the delimiter are remembered.
+    const bool keyed = static_cast<unsigned char>(t[state]) == c;
+    if (keyed) {
+      size_t known = scan.recall(slot, state);
+      if (known != inlineScan::unknown) {
+        found = known;
+        break;
+      }
+      if (scan.indexed()) trail.push_back(state);
     }
-    if (scan.indexed()) trail.push_back(state);
     size_t i = findEmphChar(scan, state, c);
     if (i == npos) break;
     state = i;

@@ -1,5 +1,9 @@
 // Look-ahead over one inline text: each question answered by a direct scan,
-// or, for an indexed text, by a table built in one pass on first use.
+// or, once the text is indexed, from sparse tables built in one pass on
+// first use: sorted lists of the positions that matter (the bytes asked for,
+// the ends of white-space runs, brackets, backtick runs), searched by
+// bisection. They take memory in proportion to those positions, not to the
+// text, which keeps nested texts, each with its own scan, cheap.
 #include "markdown/inline_scan.h"
 
 #include <utf8proc.h>
@@ -7,9 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,33 +23,8 @@ namespace markdown {
 
 namespace {
 
-// A fixed-size array of table entries. It is either filled whole after
-// allocation, or allocated zeroed, which for large sizes takes pages the
-// system already zeroed, so a sparse memo only pays for the pages it uses.
-template <typename T>
-class flatTable {
- public:
-  bool empty() const { return data_ == nullptr; }
-  void allocate(size_t n) { reset(std::malloc(std::max<size_t>(n, 1) * sizeof(T))); }
-  void allocateZeroed(size_t n) { reset(std::calloc(std::max<size_t>(n, 1), sizeof(T))); }
-  T& operator[](size_t i) { return data_.get()[i]; }
-  T operator[](size_t i) const { return data_.get()[i]; }
-
- private:
-  struct release {
-    void operator()(T* p) const { std::free(p); }
-  };
-  void reset(void* memory) {
-    if (memory == nullptr) throw std::bad_alloc();
-    data_.reset(static_cast<T*>(memory));
-  }
-  std::unique_ptr<T, release> data_;
-};
-
-using table = flatTable<uint32_t>;
-
-// Below this size positions, the sentinels above them and the signed prefix
-// sums all fit in 32 bits.
+// Below this size positions, the codes above them and signed sums fit in 32
+// bits.
 constexpr size_t indexableSize = INT32_MAX - 16;
 constexpr uint32_t noPosition = UINT32_MAX;
 
@@ -91,44 +69,115 @@ size_t characterLength(std::string_view s, size_t i) {
   return n > 0 ? static_cast<size_t>(n) : 1;
 }
 
-// A table of the first index >= i whose byte satisfies `hit`, size() if none.
-template <typename Hit>
-table nextWhere(std::string_view text, Hit hit) {
-  const size_t n = text.size();
-  table v;
-  v.allocate(n + 1);
-  v[n] = static_cast<uint32_t>(n);
-  for (size_t i = n; i-- > 0;) {
-    v[i] = hit(static_cast<unsigned char>(text[i])) ? static_cast<uint32_t>(i)
-                                                     : v[i + 1];
+// Index in `list` of the first position >= from (list.size() if none):
+// galloping from the last rank found, then bisecting.
+template <typename List>
+size_t rankFrom(const List& list, size_t from) {
+  const size_t n = list.size();
+  const size_t h = std::min(list.hint, n);
+  size_t lo;
+  size_t hi;
+  size_t step = 1;
+  if (h < n && list[h] < from) {  // further on
+    lo = h + 1;
+    for (;;) {
+      const size_t probe = lo + step - 1;
+      if (probe >= n) {
+        hi = n;
+        break;
+      }
+      if (list[probe] >= from) {
+        hi = probe;
+        break;
+      }
+      lo = probe + 1;
+      step *= 2;
+    }
+  } else {  // here or before
+    hi = h;
+    for (;;) {
+      if (hi < step) {
+        lo = 0;
+        break;
+      }
+      const size_t probe = hi - step;
+      if (list[probe] < from) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe;
+      step *= 2;
+    }
   }
-  return v;
+  const size_t k = static_cast<size_t>(
+      std::lower_bound(list.begin() + lo, list.begin() + hi, from) -
+      list.begin());
+  list.hint = k;
+  return k;
+}
+
+// First listed position >= from, or `none`.
+template <typename List>
+size_t firstFrom(const List& list, size_t from, size_t none) {
+  const size_t k = rankFrom(list, from);
+  return k == list.size() ? none : list[k];
+}
+
+// Start and end of every maximal run of bytes that satisfy `in`.
+template <typename In, typename List>
+void runsOf(std::string_view text, In in, List& starts, List& ends) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (!in(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    starts.push_back(static_cast<uint32_t>(i));
+    while (i < n && in(static_cast<unsigned char>(text[i]))) ++i;
+    ends.push_back(static_cast<uint32_t>(i));
+  }
 }
 
 }  // namespace
 
+// Sorted text positions, with the rank the last search found: searches
+// mostly move forward through the text, so they start from there.
+struct inlineScan::positions : std::vector<uint32_t> {
+  mutable size_t hint = 0;
+};
+
 struct inlineScan::tables {
-  // Tables per byte value, reached through a slot number (0: not built).
-  std::array<uint16_t, 256> nextSlot{};
-  std::vector<table> nextOf;
-  std::array<uint16_t, 256> prevSlot{};
-  std::vector<table> prevOf;
-  // Tables for nextOfAny, by their three bytes.
-  std::vector<std::pair<uint32_t, table>> nextOfAny;
-  table nonWhite;
-  table nonSpaceOrLineFeed;
-  table trimmedEnd;  // end of text[0, i) without its trailing white space
-  std::array<table, 3> unescapedStop;
-  table bracketClose;  // see closingBracket
-  table runLength;     // backticks from i on
-  table longestRun;    // longest runLength at or after i
-  // Per closer ) ] }: balance of openers minus closers before i, and its
-  // least value over the line up to i.
-  std::array<flatTable<int32_t>, 3> closerBalance;
-  std::array<flatTable<int32_t>, 3> closerLineMin;
-  table caretBracket;
-  table keyLength;  // collapsed key bytes of text[0, i)
-  std::array<table, memoSlot::count> memo;
+  // Brackets that one closer type balances, in text order, with the balance
+  // of openers minus closers before each, and the least balance after any
+  // of them on its line up to it.
+  struct closerIndex {
+    positions at;
+    std::vector<int32_t> before;  // one more entry: the balance at the end
+    std::vector<int32_t> lineMin;
+  };
+
+  std::array<std::optional<positions>, 256> of;  // positions of each byte
+  std::optional<positions> whiteStarts, whiteEnds;  // runs of isspace
+  std::optional<positions> spaceOrLineFeedEnds;     // runs of ' ' and '\n'
+  std::array<std::optional<positions>, 3> unescapedStops;
+  // Counted brackets (see closingBracket) and, for each index k, the index
+  // one past the bracket where a walk starting before bracket k ends.
+  std::optional<positions> brackets;
+  std::vector<uint32_t> bracketClose;
+  // Backtick runs and the longest run from each on.
+  std::optional<positions> runStarts;
+  positions runEnds;
+  std::vector<uint32_t> longestRunFrom;
+  std::array<std::optional<closerIndex>, 3> closers;
+  std::optional<positions> caretBrackets;  // starts of "^["
+  // Where a byte's key length differs from its byte length, and the sum of
+  // those differences before each.
+  std::optional<positions> keyAdjustAt;
+  std::vector<int64_t> keyAdjustBefore;
+  // Memos per (slot, byte of the position), by rank among that byte's
+  // positions.
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> memos;
 };
 
 inlineScan::inlineScan(std::string_view text, scanMode mode)
@@ -136,6 +185,8 @@ inlineScan::inlineScan(std::string_view text, scanMode mode)
       indexed_(mode == scanMode::indexed && text.size() < indexableSize),
       adaptive_(mode == scanMode::adaptive && text.size() < indexableSize),
       budget_(directReadsPerByte * text.size() + 64) {}
+
+inlineScan::~inlineScan() = default;
 
 void inlineScan::spend(size_t bytes) {
   if (!adaptive_ || indexed_) return;
@@ -146,11 +197,24 @@ void inlineScan::spend(size_t bytes) {
   }
 }
 
-inlineScan::~inlineScan() = default;
-
 inlineScan::tables& inlineScan::built() {
   if (!tables_) tables_ = std::make_unique<tables>();
   return *tables_;
+}
+
+const inlineScan::positions& inlineScan::positionsOf(unsigned char b) {
+  std::optional<positions>& list = built().of[b];
+  if (!list) {
+    list.emplace();
+    const char* start = text_.data();
+    const char* end = start + text_.size();
+    for (const char* p = start;
+         (p = static_cast<const char*>(std::memchr(p, b, end - p))) != nullptr;
+         ++p) {
+      list->push_back(static_cast<uint32_t>(p - start));
+    }
+  }
+  return *list;
 }
 
 size_t inlineScan::next(unsigned char b, size_t from) {
@@ -164,14 +228,7 @@ size_t inlineScan::next(unsigned char b, size_t from) {
     spend(found - from + 1);
     return found;
   }
-  tables& t = built();
-  uint16_t& slot = t.nextSlot[b];
-  if (slot == 0) {
-    t.nextOf.push_back(
-        nextWhere(text_, [b](unsigned char c) { return c == b; }));
-    slot = static_cast<uint16_t>(t.nextOf.size());
-  }
-  return t.nextOf[slot - 1][from];
+  return firstFrom(positionsOf(b), from, n);
 }
 
 size_t inlineScan::nextOfAny(unsigned char a, unsigned char b,
@@ -188,15 +245,7 @@ size_t inlineScan::nextOfAny(unsigned char a, unsigned char b,
     spend(i - from + 1);
     return i;
   }
-  tables& t = built();
-  const uint32_t key = a | b << 8 | c << 16;
-  for (auto& [bytes, v] : t.nextOfAny) {
-    if (bytes == key) return v[from];
-  }
-  t.nextOfAny.emplace_back(key, nextWhere(text_, [a, b, c](unsigned char x) {
-                             return x == a || x == b || x == c;
-                           }));
-  return t.nextOfAny.back().second[from];
+  return std::min({next(a, from), next(b, from), next(c, from)});
 }
 
 size_t inlineScan::prev(unsigned char b, size_t at) {
@@ -210,28 +259,15 @@ size_t inlineScan::prev(unsigned char b, size_t at) {
     spend(at - (i == npos ? 0 : i) + 1);
     return i;
   }
-  tables& t = built();
-  uint16_t& slot = t.prevSlot[b];
-  if (slot == 0) {
-    table v;
-    v.allocate(n);
-    uint32_t last = noPosition;
-    for (size_t i = 0; i < n; ++i) {
-      if (static_cast<unsigned char>(text_[i]) == b) {
-        last = static_cast<uint32_t>(i);
-      }
-      v[i] = last;
-    }
-    t.prevOf.push_back(std::move(v));
-    slot = static_cast<uint16_t>(t.prevOf.size());
-  }
-  uint32_t found = t.prevOf[slot - 1][at];
-  return found == noPosition ? npos : found;
+  const positions& list = positionsOf(b);
+  const size_t k = rankFrom(list, at + 1);
+  return k == 0 ? npos : list[k - 1];
 }
 
 size_t inlineScan::skipWhite(size_t from) {
   const size_t n = text_.size();
   if (from >= n) return n;
+  if (!isspace(text_[from])) return from;
   if (!indexed_) {
     size_t i = from;
     while (i < n && isspace(text_[i])) ++i;
@@ -239,55 +275,56 @@ size_t inlineScan::skipWhite(size_t from) {
     return i;
   }
   tables& t = built();
-  if (t.nonWhite.empty()) {
-    t.nonWhite = nextWhere(text_, [](unsigned char c) { return !isspace(c); });
+  if (!t.whiteStarts) {
+    t.whiteStarts.emplace();
+    t.whiteEnds.emplace();
+    runsOf(text_, [](unsigned char c) { return isspace(c); }, *t.whiteStarts,
+           *t.whiteEnds);
   }
-  return t.nonWhite[from];
+  return firstFrom(*t.whiteEnds, from, n);
 }
 
 size_t inlineScan::skipSpacesAndLineFeeds(size_t from) {
   const size_t n = text_.size();
+  auto in = [](unsigned char c) { return c == ' ' || c == '\n'; };
   if (from >= n) return n;
+  if (!in(text_[from])) return from;
   if (!indexed_) {
     size_t i = from;
-    while (i < n && (text_[i] == ' ' || text_[i] == '\n')) ++i;
+    while (i < n && in(text_[i])) ++i;
     spend(i - from + 1);
     return i;
   }
   tables& t = built();
-  if (t.nonSpaceOrLineFeed.empty()) {
-    t.nonSpaceOrLineFeed = nextWhere(
-        text_, [](unsigned char c) { return c != ' ' && c != '\n'; });
+  if (!t.spaceOrLineFeedEnds) {
+    positions starts;
+    t.spaceOrLineFeedEnds.emplace();
+    runsOf(text_, in, starts, *t.spaceOrLineFeedEnds);
   }
-  return t.nonSpaceOrLineFeed[from];
+  return firstFrom(*t.spaceOrLineFeedEnds, from, n);
 }
 
 size_t inlineScan::trimWhiteEnd(size_t from, size_t to) {
   to = std::min(to, text_.size());
-  if (to <= from) return to;
+  if (to <= from || !isspace(text_[to - 1])) return to;
   if (!indexed_) {
     size_t end = to;
     while (end > from && isspace(text_[end - 1])) --end;
     spend(to - end + 1);
     return end;
   }
-  tables& t = built();
-  if (t.trimmedEnd.empty()) {
-    const size_t n = text_.size();
-    t.trimmedEnd.allocate(n + 1);
-    t.trimmedEnd[0] = 0;
-    for (size_t i = 1; i <= n; ++i) {
-      t.trimmedEnd[i] = isspace(text_[i - 1]) ? t.trimmedEnd[i - 1]
-                                              : static_cast<uint32_t>(i);
-    }
-  }
-  return std::max<size_t>(from, t.trimmedEnd[to]);
+  skipWhite(to - 1);  // builds the runs of white space
+  const positions& starts = *built().whiteStarts;
+  // The run that holds to - 1 is the last one starting at or before it.
+  return std::max<size_t>(from, starts[rankFrom(starts, to) - 1]);
 }
 
 size_t inlineScan::scanUnescaped(stopSet stops, size_t from) {
   const size_t n = text_.size();
   if (from >= n) return n;
-  if (!indexed_) {
+  // Started inside a run of backslashes, the pairing of the run is not the
+  // one the table assumes (runs walked from their first byte).
+  if (!indexed_ || (from > 0 && text_[from - 1] == '\\')) {
     size_t i = from;
     while (i < n) {
       if (text_[i] == '\\') {
@@ -302,19 +339,22 @@ size_t inlineScan::scanUnescaped(stopSet stops, size_t from) {
     spend(n - from);
     return n;
   }
-  table& v = built().unescapedStop[static_cast<size_t>(stops)];
-  if (v.empty()) {
-    v.allocate(n + 2);
-    v[n] = v[n + 1] = static_cast<uint32_t>(n);
-    for (size_t i = n; i-- > 0;) {
-      if (text_[i] == '\\') {
-        v[i] = v[i + 2];
-      } else {
-        v[i] = stopsAt(stops, text_[i]) ? static_cast<uint32_t>(i) : v[i + 1];
+  // A stop byte ends the walk unless the backslashes right before it are
+  // odd in number: the last of them then takes it along.
+  std::optional<positions>& list =
+      built().unescapedStops[static_cast<size_t>(stops)];
+  if (!list) {
+    list.emplace();
+    size_t backslashes = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = text_[i];
+      if (stopsAt(stops, c) && backslashes % 2 == 0) {
+        list->push_back(static_cast<uint32_t>(i));
       }
+      backslashes = c == '\\' ? backslashes + 1 : 0;
     }
   }
-  return v[from];
+  return firstFrom(*list, from, n);
 }
 
 size_t inlineScan::closingBracket(size_t from) {
@@ -334,64 +374,74 @@ size_t inlineScan::closingBracket(size_t from) {
     spend(n - from);
     return npos;
   }
-  // With q[i] the sum over the bytes before i of +1 for a counted '[' and -1
-  // for a counted ']', the walk from `from` has the level
-  // 1 + q[i + 1] - q[from] after byte i, and each step moves q by at most
-  // one. So the walk stops at the first i whose q[i + 1] drops below
-  // q[from]: one "next smaller value" table answers every start.
-  table& close = built().bracketClose;
-  if (close.empty()) {
-    flatTable<int32_t> q;
-    q.allocate(n + 1);
-    q[0] = 0;
+  // Over the counted brackets, with s[k] the sum of +1 per '[' and -1 per
+  // ']' before bracket k, a walk that starts before bracket k has the level
+  // 1 + s[m + 1] - s[k] after bracket m, and s moves by one per bracket. So
+  // it stops at the first m whose s[m + 1] drops below s[k]: one "next
+  // smaller value" list answers every start.
+  tables& t = built();
+  if (!t.brackets) {
+    t.brackets.emplace();
+    std::vector<int32_t> s(1, 0);
     for (size_t i = 0; i < n; ++i) {
-      int step = 0;
-      if (i == 0 || text_[i - 1] != '\\') {
-        step = text_[i] == '[' ? 1 : text_[i] == ']' ? -1 : 0;
+      const char c = text_[i];
+      if ((c == '[' || c == ']') && (i == 0 || text_[i - 1] != '\\')) {
+        t.brackets->push_back(static_cast<uint32_t>(i));
+        s.push_back(s.back() + (c == '[' ? 1 : -1));
       }
-      q[i + 1] = q[i] + step;
     }
-    close.allocate(n + 1);
-    std::vector<uint32_t> lower;  // indexes of increasing q, nearest on top
-    for (size_t i = n + 1; i-- > 0;) {
-      while (!lower.empty() && q[lower.back()] >= q[i]) lower.pop_back();
-      close[i] = lower.empty() ? noPosition : lower.back();
-      lower.push_back(static_cast<uint32_t>(i));
+    const size_t count = t.brackets->size();
+    t.bracketClose.assign(count + 1, noPosition);
+    std::vector<uint32_t> lower;  // indexes of increasing s, nearest on top
+    for (size_t k = count + 1; k-- > 0;) {
+      while (!lower.empty() && s[lower.back()] >= s[k]) lower.pop_back();
+      if (!lower.empty()) t.bracketClose[k] = lower.back();
+      lower.push_back(static_cast<uint32_t>(k));
     }
   }
-  uint32_t after = close[from];
-  return after == noPosition ? npos : after - 1;
+  const uint32_t after = t.bracketClose[rankFrom(*t.brackets, from)];
+  return after == noPosition ? npos : (*t.brackets)[after - 1];
+}
+
+const inlineScan::tables& inlineScan::backtickRuns() {
+  tables& t = built();
+  if (!t.runStarts) {
+    t.runStarts.emplace();
+    runsOf(text_, [](unsigned char c) { return c == '`'; }, *t.runStarts,
+           t.runEnds);
+    const size_t runs = t.runEnds.size();
+    t.longestRunFrom.assign(runs + 1, 0);
+    for (size_t k = runs; k-- > 0;) {
+      t.longestRunFrom[k] = std::max<uint32_t>(
+          t.runEnds[k] - (*t.runStarts)[k], t.longestRunFrom[k + 1]);
+    }
+  }
+  return t;
 }
 
 size_t inlineScan::backtickRun(size_t from) {
   const size_t n = text_.size();
-  if (from >= n) return 0;
+  if (from >= n || text_[from] != '`') return 0;
   if (!indexed_) {
     size_t i = from;
     while (i < n && text_[i] == '`') ++i;
     spend(i - from + 1);
     return i - from;
   }
-  tables& t = built();
-  if (t.runLength.empty()) {
-    t.runLength.allocate(n + 1);
-    t.longestRun.allocate(n + 1);
-    t.runLength[n] = 0;
-    t.longestRun[n] = 0;
-    for (size_t i = n; i-- > 0;) {
-      t.runLength[i] = text_[i] == '`' ? t.runLength[i + 1] + 1 : 0;
-      t.longestRun[i] = std::max(t.runLength[i], t.longestRun[i + 1]);
-    }
-  }
-  return t.runLength[from];
+  const tables& t = backtickRuns();
+  // The run holding `from` is the last one starting at or before it.
+  return t.runEnds[rankFrom(*t.runStarts, from + 1) - 1] - from;
 }
 
 size_t inlineScan::backtickRunOfAtLeast(size_t from, size_t count) {
   const size_t n = text_.size();
   if (count == 0 || from >= n) return npos;
   if (indexed_) {
-    backtickRun(from);  // builds the run tables
-    if (built().longestRun[from] < count) return npos;
+    if (backtickRun(from) >= count) return from;
+    // Otherwise the run must be one that starts after `from`.
+    const tables& t = backtickRuns();
+    const size_t k = rankFrom(*t.runStarts, from + 1);
+    if (t.longestRunFrom[k] < count) return npos;
   }
   // Found, or known to be found: a walk that finds the run ends where it
   // is, so its cost is paid by the bytes the caller consumes.
@@ -429,37 +479,44 @@ bool inlineScan::closerHasOpener(size_t at) {
     spend(at - (q == npos ? 0 : q) + 1);
     return found;
   }
+  const size_t lineFeed = prev('\n', at - 1);
+  const size_t lineStart = lineFeed == npos ? 0 : lineFeed + 1;
   if (opener == closer) {
     size_t quote = prev(closer, at - 1);
-    size_t lineFeed = prev('\n', at - 1);
-    return quote != npos && (lineFeed == npos || quote > lineFeed);
+    return quote != npos && quote >= lineStart;
   }
-  // With b[i] the openers minus closers before i, the count after walking
+  // With b[q] the openers minus closers before q, the count after walking
   // back over [q, at) is 1 - (b[at] - b[q]); it moves by at most one per
-  // byte, so it reaches 0 on the line exactly when some b[q] on the line
-  // before `at` is at most b[at] - 1.
-  const size_t k = bracketIndex(closer);
-  tables& t = built();
-  flatTable<int32_t>& balance = t.closerBalance[k];
-  flatTable<int32_t>& lineMin = t.closerLineMin[k];
-  if (balance.empty()) {
-    const size_t n = text_.size();
-    balance.allocate(n + 1);
-    lineMin.allocate(n);
-    balance[0] = 0;
-    for (size_t i = 0; i < n; ++i) {
+  // byte, so it reaches 0 on the line exactly when some b[q] with
+  // lineStart <= q < at is at most b[at] - 1. Such b[q] are b[lineStart]
+  // and the values right after the brackets of the line before at - 1.
+  std::optional<tables::closerIndex>& index =
+      built().closers[bracketIndex(closer)];
+  if (!index) {
+    index.emplace();
+    int32_t balance = 0;
+    size_t lastLineFeed = npos;
+    for (size_t i = 0; i < text_.size(); ++i) {
       const unsigned char c = text_[i];
-      balance[i + 1] = balance[i] + (c == opener ? 1 : c == closer ? -1 : 0);
-      if (c == '\n') {
-        lineMin[i] = INT32_MAX;
-      } else if (i > 0 && text_[i - 1] != '\n') {
-        lineMin[i] = std::min(lineMin[i - 1], balance[i]);
-      } else {
-        lineMin[i] = balance[i];
-      }
+      if (c == '\n') lastLineFeed = i;
+      if (c != opener && c != closer) continue;
+      const bool sameLine =
+          !index->at.empty() &&
+          (lastLineFeed == npos || index->at.back() > lastLineFeed);
+      index->at.push_back(static_cast<uint32_t>(i));
+      index->before.push_back(balance);
+      balance += c == opener ? 1 : -1;
+      index->lineMin.push_back(
+          sameLine ? std::min(index->lineMin.back(), balance) : balance);
     }
+    index->before.push_back(balance);
   }
-  return lineMin[at - 1] != INT32_MAX && lineMin[at - 1] <= balance[at] - 1;
+  const positions& list = index->at;
+  const size_t first = rankFrom(list, lineStart);  // first bracket on the line
+  const size_t last = rankFrom(list, at - 1);      // brackets before at - 1
+  int32_t least = index->before[first];
+  if (last > first) least = std::min(least, index->lineMin[last - 1]);
+  return least <= index->before[rankFrom(list, at)] - 1;
 }
 
 bool inlineScan::hasCaretBracket(size_t from, size_t to) {
@@ -472,17 +529,15 @@ bool inlineScan::hasCaretBracket(size_t from, size_t to) {
     return i + 1 < to;
   }
   tables& t = built();
-  if (t.caretBracket.empty()) {
-    const size_t n = text_.size();
-    t.caretBracket.allocate(n + 1);
-    t.caretBracket[n] = static_cast<uint32_t>(n);
-    for (size_t i = n; i-- > 0;) {
-      t.caretBracket[i] = text_[i] == '^' && i + 1 < n && text_[i + 1] == '['
-                              ? static_cast<uint32_t>(i)
-                              : t.caretBracket[i + 1];
+  if (!t.caretBrackets) {
+    t.caretBrackets.emplace();
+    for (uint32_t i : positionsOf('^')) {
+      if (i + 1 < text_.size() && text_[i + 1] == '[') {
+        t.caretBrackets->push_back(i);
+      }
     }
   }
-  return t.caretBracket[from] + 1 < to;
+  return firstFrom(*t.caretBrackets, from, text_.size()) + 1 < to;
 }
 
 std::string inlineScan::collapsedId(size_t from, size_t to) const {
@@ -506,44 +561,62 @@ size_t inlineScan::collapsedKeyLength(size_t from, size_t to) {
     return referenceKey(collapsedId(from, to)).size();
   }
   tables& t = built();
-  if (t.keyLength.empty()) {
-    // Each character contributes the bytes of its own key, so the key of a
-    // range that starts and ends on character boundaries is a difference.
+  if (!t.keyAdjustAt) {
+    // Each character's key is made on its own, so the key of a range that
+    // starts and ends on character boundaries is its byte length plus the
+    // differences of the characters in it: a dropped line feed, a
+    // character whose lower case or replacement has another length.
+    t.keyAdjustAt.emplace();
+    t.keyAdjustBefore.push_back(0);
     const size_t n = text_.size();
-    t.keyLength.allocate(n + 1);
-    t.keyLength[0] = 0;
     size_t i = 0;
     while (i < n) {
       const unsigned char c = text_[i];
+      int64_t difference = 0;
       size_t length = 1;
-      uint32_t bytes = 1;
-      if (c == '\n') {
-        bytes = i > 0 && text_[i - 1] == ' ' ? 0 : 1;
+      if (c == '\n' && i > 0 && text_[i - 1] == ' ') {
+        difference = -1;
       } else if (c >= 0x80) {
         length = characterLength(text_, i);
-        bytes = static_cast<uint32_t>(
-            referenceKey(text_.substr(i, length)).size());
+        difference =
+            static_cast<int64_t>(referenceKey(text_.substr(i, length)).size()) -
+            static_cast<int64_t>(length);
       }
-      for (size_t k = 1; k <= length; ++k) {
-        t.keyLength[i + k] = t.keyLength[i] + bytes;
+      if (difference != 0) {
+        t.keyAdjustAt->push_back(static_cast<uint32_t>(i));
+        t.keyAdjustBefore.push_back(t.keyAdjustBefore.back() + difference);
       }
       i += length;
     }
   }
-  return t.keyLength[to] - t.keyLength[from];
+  const int64_t adjust = t.keyAdjustBefore[rankFrom(*t.keyAdjustAt, to)] -
+                         t.keyAdjustBefore[rankFrom(*t.keyAdjustAt, from)];
+  return static_cast<size_t>(static_cast<int64_t>(to - from) + adjust);
 }
 
-size_t inlineScan::recall(size_t slot, size_t at) const {
-  if (!tables_ || tables_->memo[slot].empty()) return unknown;
-  uint32_t v = tables_->memo[slot][at];
+std::vector<uint32_t>* inlineScan::memoFor(size_t slot, size_t at) {
+  const unsigned char b = text_[at];
+  const uint32_t key = static_cast<uint32_t>(slot * 256 + b);
+  tables& t = built();
+  for (auto& [k, memo] : t.memos) {
+    if (k == key) return &memo;
+  }
+  t.memos.emplace_back(key, std::vector<uint32_t>(positionsOf(b).size(), 0));
+  return &t.memos.back().second;
+}
+
+size_t inlineScan::recall(size_t slot, size_t at) {
+  if (!indexed_ || at >= text_.size()) return unknown;
+  const std::vector<uint32_t>& memo = *memoFor(slot, at);
+  const uint32_t v = memo[rankFrom(positionsOf(text_[at]), at)];
   return v == 0 ? unknown : v == noPosition ? npos : v - 1;
 }
 
 void inlineScan::remember(size_t slot, size_t at, size_t answer) {
-  if (!indexed_) return;
-  table& memo = built().memo[slot];
-  if (memo.empty()) memo.allocateZeroed(text_.size() + 1);
-  memo[at] = answer == npos ? noPosition : static_cast<uint32_t>(answer + 1);
+  if (!indexed_ || at >= text_.size()) return;
+  std::vector<uint32_t>& memo = *memoFor(slot, at);
+  memo[rankFrom(positionsOf(text_[at]), at)] =
+      answer == npos ? noPosition : static_cast<uint32_t>(answer + 1);
 }
 
 bool inlineScan::recallReference(size_t idStart, reference*& found) const {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace markdown {
 
@@ -80,6 +81,7 @@ class inlineScan {
   size_t trimWhiteEnd(size_t from, size_t to);
   // First index >= from holding a byte of `stops`, where a backslash skips
   // itself and the byte after it; text().size() when the text ends first.
+  // Fastest when the byte before `from` is no backslash.
   size_t scanUnescaped(stopSet stops, size_t from);
 
   // Index of the ']' that closes a bracket opened just before `from`
@@ -113,10 +115,12 @@ class inlineScan {
   // character boundaries.
   size_t collapsedKeyLength(size_t from, size_t to);
 
-  // Memo of the caller's walks, one table per memoSlot, keyed by
-  // position; an answer is a position, a small code above the text's size,
-  // or npos. A text scanned directly remembers nothing.
-  size_t recall(size_t slot, size_t at) const;
+  // Memo of the caller's walks, one per memoSlot, keyed by positions; the
+  // byte at a position picks the table it goes in, so callers key by the
+  // bytes they look for (delimiters, backticks, brackets). An answer is a
+  // position, a small code above the text's size, or npos. A text scanned
+  // directly remembers nothing.
+  size_t recall(size_t slot, size_t at);
   void remember(size_t slot, size_t at, size_t answer);
 
   // Memo of reference lookups keyed by where the id starts, for ids whose
@@ -127,6 +131,11 @@ class inlineScan {
  private:
   struct tables;
   tables& built();
+  struct positions;
+  // Sorted positions of `b` in the text.
+  const positions& positionsOf(unsigned char b);
+  std::vector<uint32_t>* memoFor(size_t slot, size_t at);
+  const tables& backtickRuns();
   // Counts bytes read by a direct scan; an adaptive scan over its budget
   // answers from tables from then on.
   void spend(size_t bytes);

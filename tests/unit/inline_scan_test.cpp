@@ -23,7 +23,7 @@ std::string randomText(std::mt19937& rng, size_t maxLength) {
   static const std::vector<std::string> pieces = {
       "[", "]", "(", ")", "{", "}", "`", "``", "\\", " ", "  ", "\n", "'",
       "\"", "^", "^[", "<", ">", "*", "a", "B", "\t", "\xC3\xA9", "\xC3",
-      "\xE2\x84\xAA", " \n"};
+      "\xE2\x84\xAA", " \n", "\\\\", "\\\\\\"};
   std::uniform_int_distribution<size_t> length(0, maxLength);
   std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
   std::string text;
