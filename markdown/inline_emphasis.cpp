@@ -184,8 +184,9 @@ size_t doubleCloser(inlineScan& scan, size_t state, unsigned char c) {
   return found;
 }
 
-// What closes a triple emphasis, searching after `state`: the first of three
-// delimiters, or one of these codes (above any position), or npos.
+// What closes a triple emphasis, searching after `state`: three delimiters,
+// two, one, or nothing (closer npos, both flags false). The memo holds the
+// two- and one-delimiter outcomes as codes just above the text's positions.
 struct tripleOutcome {
   size_t closer;  // first of three closing delimiters
   bool pair;      // two delimiters: single emphasis around a double one

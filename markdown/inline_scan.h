@@ -6,9 +6,10 @@
 // time quadratic in its length. An inlineScan answers those questions for one
 // text. It scans directly at first, which is cheapest for ordinary text; once
 // the direct scans have read a few times the text's length, the text is
-// indexed: each question gets a table, built on first use in one pass, and
-// callers memoise their walks per position, so every later answer costs
-// constant time. Both ways give the same answers.
+// indexed: each question gets a sorted list of the positions that matter to
+// it, built on first use in one pass, and callers memoise their walks per
+// position, so every later answer is a short search instead of a scan. Both
+// ways give the same answers.
 //
 // The inline loop makes one per text it parses (parser::scan).
 #pragma once
