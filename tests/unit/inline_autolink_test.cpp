@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "markdown/inline_scan.h"
 #include "markdown/links.h"
 #include "markdown/markdown.h"
+#include "markdown/parser.h"
 #include "tests/unit/trace_renderer.h"
 
 namespace {
@@ -112,6 +114,21 @@ TEST(InlineAutolink, AnchorsWrittenInTheTextAreNotLinkedAgain) {
       {"<a href=\"http://h/\">see http://h/</a>", kDriver,
        "[p:[tag:<a href=\"http://h/\">]see [autolink1:http://h/][tag:</a>]]"},
   });
+}
+
+TEST(InlineAutolink, SchemeLettersAreCutOnlyWhenTheOutputHoldsThem) {
+  markdown_test::TraceRenderer r;
+  markdown::parser p(&r, kDriver);
+  const std::string data = "http://x";
+  markdown::inlineScan scan(data);
+  p.scan = &scan;
+  markdown::Buffer out = "tp";
+  EXPECT_EQ(markdown::autoLink(p, out, data, 4), 4u);
+  EXPECT_EQ(out, "tp[autolink1:http://x]");
+  out = "<http";
+  EXPECT_EQ(markdown::autoLink(p, out, data, 4), 4u);
+  EXPECT_EQ(out, "<[autolink1:http://x]");
+  p.scan = nullptr;
 }
 
 TEST(InlineAutolink, IsSafeLink) {
