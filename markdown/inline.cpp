@@ -1,11 +1,35 @@
 // The inline loop: plain runs go to NormalText, trigger bytes to handlers.
+#include <utility>
+
+#include "markdown/inline_scan.h"
 #include "markdown/parser.h"
 
 namespace markdown {
 
+namespace {
+
+// Makes `scan` the parser's look-ahead for the duration of one inline pass
+// and gives the enclosing pass its own back afterwards.
+class scanScope {
+ public:
+  scanScope(parser& p, inlineScan& scan)
+      : p_(p), enclosing_(std::exchange(p.scan, &scan)) {}
+  ~scanScope() { p_.scan = enclosing_; }
+  scanScope(const scanScope&) = delete;
+  scanScope& operator=(const scanScope&) = delete;
+
+ private:
+  parser& p_;
+  inlineScan* enclosing_;
+};
+
+}  // namespace
+
 void parser::parseInline(Buffer& out, std::string_view data) {
   if (nesting >= maxNesting) return;
   ++nesting;
+  inlineScan textScan(data);
+  scanScope scope(*this, textScan);
   size_t i = 0;
   size_t end = 0;
   while (i < data.size()) {

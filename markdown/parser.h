@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,7 @@ struct reference {
 };
 
 class parser;
+class inlineScan;
 
 // An inline handler: called at the trigger byte data[offset]; returns how
 // many bytes from offset it consumed, 0 when nothing was recognised.
@@ -54,6 +56,12 @@ class parser {
   std::deque<reference> inlineNotes;
   // Closing-line tables of the documents being parsed (document_index.h).
   documentIndexes indexes;
+  // Look-ahead tables of the text the innermost parseInline call is parsing,
+  // owned by that call (inline_scan.h); handlers run only inside it.
+  inlineScan* scan = nullptr;
+  // Sorted byte lengths of the keys in refs, gathered on the first lookup of
+  // a long id: an id whose key has another length names no reference.
+  std::optional<std::vector<size_t>> refKeyLengths;
 
   // Document passes (markdown.cpp).
   std::string firstPass(std::string_view input);
@@ -109,7 +117,7 @@ std::string referenceKey(std::string_view id);
 // other run becomes one '-', leading and trailing '-' cut.
 std::string slugify(std::string_view name);
 
-// Appends `src` to `ob` with backslash escapes removed (inline_escape.cpp).
+// Appends `src` to `ob` with backslash escapes removed (inline_text.cpp).
 void unescapeText(Buffer& ob, std::string_view src);
 
 // Inline handlers, registered in the trigger table by the parser.
