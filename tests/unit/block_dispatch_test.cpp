@@ -25,10 +25,11 @@ TEST(BlockDispatch, BlocksThatEndAParagraphOnlyWithNoEmptyLineBeforeBlock) {
 TEST(BlockDispatch, WhatNeverEndsAParagraph) {
   const int all = 0x4df | ExtTitleblock;
   expectTraces({
-      {"text\n| a | b |\n|---|---|\n", all, "[p:text\n| a | b |\n|---|---|]"},
-      {"text\n```\nunclosed\n", all, "[p:text\n```\nunclosed]"},
-      {"text\n<div>\nx\n</div>\n", all, "[p:text\n<div>\nx\n</div>]"},
-      {"text\n%x\n", all, "[p:text\n%x]"},
+      {"text\n| a | b |\n|---|---|\n", all, "[p:text[br]| a | b |[br]|---|---|]"},
+      {"text\n```\nunclosed\n", all, "[p:text[br]```[br]unclosed]"},
+      {"text\n<div>\nx\n</div>\n", all,
+       "[p:text[br][tag:<div>][br]x[br][tag:</div>]]"},
+      {"text\n%x\n", all, "[p:text[br]%x]"},
   });
 }
 
@@ -36,7 +37,7 @@ TEST(BlockDispatch, RuleOrder) {
   const int all = 0x4df | ExtTitleblock;
   expectTraces({
       // A header before anything else, even HTML-looking text.
-      {"# <div>\n", all, "[h1:<div>]"},
+      {"# <div>\n", all, "[h1:[tag:<div>]]"},
       // Four spaces make code whatever follows them.
       {"    ```\n    x\n    ```\n", all, "[code::```\nx\n```\n]"},
       {"    > q\n", all, "[code::> q\n]"},

@@ -21,15 +21,15 @@ TEST(BlockFencedCode, FencesAndLanguage) {
       {"~~~\nx\n~~~\n", Fenced, "[code::x\n]"},
       {"```\n```\n", Fenced, "[code::]"},
       {"```\n\n\n```\n", Fenced, "[code::\n\n]"},
-      {"```\nx\n```\n", 0, "[p:```\nx\n```]"},
+      {"```\nx\n```\n", 0, "[p:[codespan:\nx\n]]"},
   });
 }
 
 TEST(BlockFencedCode, WhatIsNoFence) {
   expectTraces({
-      {"```lisp extra\nx\n```\n", Fenced, "[p:```lisp extra\nx\n```]"},
-      {"```{lisp\nx\n```\n", Fenced, "[p:```{lisp\nx\n```]"},
-      {"``\nx\n``\n", Fenced, "[p:``\nx\n``]"},
+      {"```lisp extra\nx\n```\n", Fenced, "[p:[codespan:lisp extra\nx\n]]"},
+      {"```{lisp\nx\n```\n", Fenced, "[p:[codespan:{lisp\nx\n]]"},
+      {"``\nx\n``\n", Fenced, "[p:[codespan:\nx\n]]"},
       {"```\n", Fenced, "[p:```]"},
       {"```\nnever closed\n", Fenced, "[p:```\nnever closed]"},
       {"    ```\nx\n    ```\n", Fenced, "[code::```\n][p:x\n    ```]"},

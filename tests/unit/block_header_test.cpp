@@ -53,7 +53,7 @@ TEST(BlockHeader, ExplicitAndAutomaticIds) {
       {"# Title  {#x} ##\n", ids, "[h1#x:Title][p:##]"},
       // An id found even where the text is empty makes no header.
       {"# {#x}\n", ids, ""},
-      {"## Hello, *World*!\n", autoIds, "[h2#hello-world:Hello, *World*!]"},
+      {"## Hello, *World*!\n", autoIds, "[h2#hello-world:Hello, [em:World]!]"},
       {"Tea & Biscuits\n===\n", autoIds, "[h1#tea-biscuits:Tea & Biscuits]"},
       {"Tea & Biscuits\n===\n", ids, "[h1:Tea & Biscuits]"},
   });
@@ -83,7 +83,7 @@ TEST(BlockHeader, HorizontalRules) {
       {"   * * *\n", 0, "[hr]"},
       {"    ***\n", 0, "[code::***\n]"},
       {"*** x\n", 0, "[p:*** x]"},
-      {"*-*\n", 0, "[p:*-*]"},
+      {"*-*\n", 0, "[p:[em:-]]"},
       {"--\n", 0, "[p:--]"},
       {"***\n***\n", 0, "[hr][hr]"},
   });

@@ -21,35 +21,37 @@ TEST(BlockHtml, BlockTagUpToItsClosingTag) {
       {"<figcaption>\n</figcaption>\n", 0, "[html:<figcaption>\n</figcaption>]"},
       // Same-name nesting is not tracked: the first qualifying close wins.
       {"<div>\n<div>\ninner\n</div>\n\nstill\n</div>\n\n", 0,
-       "[html:<div>\n<div>\ninner\n</div>][p:still\n</div>]"},
+       "[html:<div>\n<div>\ninner\n</div>][p:still\n[tag:</div>]]"},
       // A closing tag with text after it on its line does not qualify.
       {"<div>\n</div>x\n</div>\n\n", 0, "[html:<div>\n</div>x\n</div>]"},
-      {"<p>\n</p >\n\n", 0, "[p:<p>\n</p >]"},
+      {"<p>\n</p >\n\n", 0, "[p:[tag:<p>]\n[tag:</p >]]"},
   });
 }
 
 TEST(BlockHtml, WhatIsNoHtmlBlock) {
   expectTraces({
-      {"<DIV>\nx\n</DIV>\n\n", 0, "[p:<DIV>\nx\n</DIV>]"},
-      {"<ins>x</ins>\n\n", 0, "[p:<ins>x</ins>]"},
-      {"<del>\nx\n</del>\n\n", 0, "[p:<del>\nx\n</del>]"},
-      {" <div>\nx\n</div>\n\n", 0, "[p:<div>\nx\n</div>]"},
-      {"<divx>\n</divx>\n\n", 0, "[p:<divx>\n</divx>]"},
-      {"<span>\n</span>\n\n", 0, "[p:<span>\n</span>]"},
-      {"<div>\nnever closed\n", 0, "[p:<div>\nnever closed]"},
-      {"<div></div>x\n", 0, "[p:<div></div>x]"},
+      {"<DIV>\nx\n</DIV>\n\n", 0, "[p:[tag:<DIV>]\nx\n[tag:</DIV>]]"},
+      {"<ins>x</ins>\n\n", 0, "[p:[tag:<ins>]x[tag:</ins>]]"},
+      {"<del>\nx\n</del>\n\n", 0, "[p:[tag:<del>]\nx\n[tag:</del>]]"},
+      {" <div>\nx\n</div>\n\n", 0, "[p:[tag:<div>]\nx\n[tag:</div>]]"},
+      {"<divx>\n</divx>\n\n", 0, "[p:[tag:<divx>]\n[tag:</divx>]]"},
+      {"<span>\n</span>\n\n", 0, "[p:[tag:<span>]\n[tag:</span>]]"},
+      {"<div>\nnever closed\n", 0, "[p:[tag:<div>]\nnever closed]"},
+      {"<div></div>x\n", 0, "[p:[tag:<div>][tag:</div>]x]"},
   });
 }
 
 TEST(BlockHtml, BlankLineAfterTheClosingTagUnlessLax) {
   expectTraces({
-      {"<div>\ntext\n</div>\nafter\n", 0, "[p:<div>\ntext\n</div>\nafter]"},
+      {"<div>\ntext\n</div>\nafter\n", 0,
+       "[p:[tag:<div>]\ntext\n[tag:</div>]\nafter]"},
       {"<div>\ntext\n</div>\nafter\n", Lax, "[html:<div>\ntext\n</div>][p:after]"},
-      {"text\n<div>\nx\n</div>\n", 0, "[p:text\n<div>\nx\n</div>]"},
+      {"text\n<div>\nx\n</div>\n", 0,
+       "[p:text\n[tag:<div>]\nx\n[tag:</div>]]"},
       {"text\n<div>\nx\n</div>\n", Lax, "[p:text][html:<div>\nx\n</div>]"},
       {"text\n<!-- c -->\nmore\n", Lax, "[p:text][html:<!-- c -->][p:more]"},
       {"text\n<hr>\nmore\n", Lax, "[p:text][html:<hr>][p:more]"},
-      {"text\n<div>\nunclosed\n", Lax, "[p:text\n<div>\nunclosed]"},
+      {"text\n<div>\nunclosed\n", Lax, "[p:text\n[tag:<div>]\nunclosed]"},
   });
 }
 
@@ -73,9 +75,9 @@ TEST(BlockHtml, RuleTags) {
       {"<hr/>\n", 0, "[html:<hr/>]"},
       {"<HR class=x>  \nnext\n", 0, "[html:<HR class=x>  ][p:next]"},
       {"<hR />\n", 0, "[html:<hR />]"},
-      {"<hr>text\n", 0, "[p:<hr>text]"},
-      {"<hra>\n", 0, "[p:<hra>]"},
-      {"<hr\n>\n", 0, "[p:<hr\n>]"},
+      {"<hr>text\n", 0, "[p:[tag:<hr>]text]"},
+      {"<hra>\n", 0, "[p:[tag:<hra>]]"},
+      {"<hr\n>\n", 0, "[p:[tag:<hr\n>]]"},
   });
 }
 
@@ -87,7 +89,7 @@ TEST(BlockHtml, ManyUnclosedOpenersKeepTheirOutput) {
   for (const char* text : {"x", "y"}) {
     for (int k = 0; k < 50; ++k) {
       input += "<div>\n\n<!-- open\n\n";
-      expected += "[p:<div>][p:<!-- open]";
+      expected += "[p:[tag:<div>]][p:<!-- open]";
     }
     input += std::string("<p>\n") + text + "\n</p>\n\n";
     expected += std::string("[html:<p>\n") + text + "\n</p>]";

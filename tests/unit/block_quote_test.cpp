@@ -40,9 +40,9 @@ TEST(BlockQuote, EachQuoteIsSearchedOnItsOwn) {
       {"> ```\n> x\n> ```\n\n-\n\n> ```\n> x\n> yyy\n", ExtFencedCode,
        "[quote:[code::x\n]][p:-][quote:[p:```\nx\nyyy]]"},
       {"> <p>\n> </p>\n\n-\n\n> <p>\n> <p/>\n", 0,
-       "[quote:[html:<p>\n</p>]][p:-][quote:[p:<p>\n<p/>]]"},
+       "[quote:[html:<p>\n</p>]][p:-][quote:[p:[tag:<p>]\n[tag:<p/>]]]"},
       {"* <p>\n  </p>\n\n* <p>\n  <p/>\n", 0,
-       "[list4:[li6:[html:<p>\n</p>]][li2:[p:<p>\n<p/>]]]"},
+       "[list4:[li6:[html:<p>\n</p>]][li2:[p:[tag:<p>]\n[tag:<p/>]]]]"},
   });
 }
 

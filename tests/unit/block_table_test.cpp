@@ -28,7 +28,7 @@ TEST(BlockTable, DelimiterLineMustMatchTheColumns) {
       {"a | b\n--- | ---x\n", Tables, "[p:a | b\n--- | ---x]"},
       {"a | b\n--- |\n", Tables, "[p:a | b\n--- |]"},
       {"a | b\n", Tables, "[p:a | b]"},
-      {"a \\| b\n---\n", Tables, "[h2:a \\| b]"},
+      {"a \\| b\n---\n", Tables, "[h2:a | b]"},
   });
 }
 
@@ -47,10 +47,10 @@ TEST(BlockTable, RowsGetExactlyOneCellPerColumn) {
 
 TEST(BlockTable, EscapedPipesStayInTheCell) {
   expectTraces({
-      {"a \\| b | c\n--- | ---\n", Tables, "[table00:[tr:[th0:a \\| b][th0:c]]:]"},
+      {"a \\| b | c\n--- | ---\n", Tables, "[table00:[tr:[th0:a | b][th0:c]]:]"},
       // Two backslashes escape each other, so the pipe separates.
-      {"a \\\\| b\n---|---\n", Tables, "[table00:[tr:[th0:a \\\\][th0:b]]:]"},
-      {"a | b \\|\n--- | ---\n", Tables, "[table00:[tr:[th0:a][th0:b \\|]]:]"},
+      {"a \\\\| b\n---|---\n", Tables, "[table00:[tr:[th0:a \\][th0:b]]:]"},
+      {"a | b \\|\n--- | ---\n", Tables, "[table00:[tr:[th0:a][th0:b |]]:]"},
   });
 }
 
@@ -62,7 +62,7 @@ TEST(BlockTable, ALineWithoutPipeEndsTheTable) {
        "[table00:[tr:[th0:a][th0:b]]:][p:1 | 2]"},
       // Body lines count every pipe, escaped or not.
       {"a | b\n--- | ---\n\\|\n", Tables,
-       "[table00:[tr:[th0:a][th0:b]]:[tr:[td0:\\|][td0:]]]"},
+       "[table00:[tr:[th0:a][th0:b]]:[tr:[td0:|][td0:]]]"},
   });
 }
 

@@ -474,7 +474,9 @@ TEST(HtmlRendererEndToEnd, Paragraphs) {
       {"", ""},
       {"text\n", "<p>text</p>\n"},
       {"a\n\nb\n", "<p>a</p>\n\n<p>b</p>\n"},
-      {"Tom & <Jerry>\n", "<p>Tom &amp; &lt;Jerry&gt;</p>\n"},
+      {"Tom & < Jerry >\n", "<p>Tom &amp; &lt; Jerry &gt;</p>\n"},
+      // A tag is handed through raw; the sanitizer deals with it later.
+      {"Tom & <Jerry>\n", "<p>Tom &amp; <Jerry></p>\n"},
       {"He said \"hi\" -- see it's 1/2 (c)...\n",
        "<p>He said &ldquo;hi&rdquo; &ndash; see it&rsquo;s "
        "<sup>1</sup>&frasl;<sub>2</sub> &copy;&hellip;</p>\n"},

@@ -51,7 +51,7 @@ TEST(InlineAutolink, AngleBrackets) {
       // Not a tag at all.
       {"<3", kDriver, "[p:<3]"},
       {"< b>", kDriver, "[p:< b>]"},
-      {"<!-- c -->", kDriver, "[p:<!-- c -->]"},
+      {"x <!-- c -->", kDriver, "[p:x <!-- c -->]"},
       {"<ab:cd", kDriver, "[p:<ab:cd]"},
       {"a <", kDriver, "[p:a <]"},
   });

@@ -47,7 +47,7 @@ TEST(InlineEmphasis, RunLengthsChooseTheForm) {
 
 TEST(InlineEmphasis, SpacesAroundDelimiters) {
   expectAll({
-      {"* foo*", kDriver, "[p:* foo*]"},
+      {"x * foo*", kDriver, "[p:x * foo*]"},
       {"** foo**", kDriver, "[p:** foo**]"},
       {"*** foo***", kDriver, "[p:*** foo***]"},
       {"*foo *", kDriver, "[p:*foo *]"},
