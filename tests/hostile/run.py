@@ -48,6 +48,7 @@ def documents():
     yield "CR-only line ends", b"line *one*\rline two\r\r" * 100_000
     yield "100 000 raw tags", b"<b onclick=x>" * 100_000
     yield "100 000 open comments", b"<!-- " * 100_000
+    yield "one tag of a million attributes", b"<a " + b"b " * 1_000_000 + b">"
 
 
 def main():
