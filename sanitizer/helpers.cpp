@@ -10,10 +10,7 @@
 namespace sanitizer {
 
 Pattern compilePattern(std::string_view text) {
-  auto pattern = std::make_shared<const re2::RE2>(
-      re2::StringPiece(text.data(), text.size()));
-  if (!pattern->ok()) std::abort();
-  return pattern;
+  return std::make_shared<const LazyPattern>(text);
 }
 
 namespace {
@@ -44,10 +41,6 @@ const NamedPatterns& namedPatterns() {
   static const NamedPatterns patterns;
   return patterns;
 }
-
-// The named patterns are compiled when the program starts, so a broken one
-// stops it at once rather than in the middle of a run.
-[[maybe_unused]] const NamedPatterns& compiledAtStart = namedPatterns();
 
 bool isBase64Letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -101,8 +94,8 @@ bool validDataURIImage(const URL& url) {
   if (!url.rawQuery.empty() || !url.fragment.empty()) return false;
   re2::StringPiece opaque(url.opaque.data(), url.opaque.size());
   re2::StringPiece prefix;
-  if (!dataURIImagePrefix()->Match(opaque, 0, opaque.size(),
-                                   re2::RE2::UNANCHORED, &prefix, 1)) {
+  if (!dataURIImagePrefix()->compiled().Match(opaque, 0, opaque.size(),
+                                              re2::RE2::UNANCHORED, &prefix, 1)) {
     return false;
   }
   const size_t start =

@@ -9,8 +9,9 @@
 
 namespace sanitizer {
 
-// Compiles `text` with the default options (UTF-8, leftmost-first). A text
-// that does not compile is a programming error and aborts the process.
+// A pattern of `text`, compiled with the default options (UTF-8,
+// leftmost-first) on first use. A text that does not compile is a
+// programming error and aborts the process.
 Pattern compilePattern(std::string_view text);
 
 // The named patterns; each accepts a whole value unless it says otherwise.

@@ -16,17 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sanitizer/pattern.h"
 #include "sanitizer/url.h"
 
-namespace re2 {
-class RE2;
-}
-
 namespace sanitizer {
-
-// A compiled value pattern; immutable, shared by rules, builders and
-// policies.
-using Pattern = std::shared_ptr<const re2::RE2>;
 
 // Lets the name tables be searched with a string_view, without a copy.
 struct NameHash {

@@ -108,7 +108,7 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
   auto rule = rules.find(attr.key);
   if (rule == rules.end()) return false;
   const Pattern& pattern = rule->second.regexp;
-  return !pattern || re2::RE2::PartialMatch(attr.value, *pattern);
+  return !pattern || pattern->PartialMatch(attr.value);
 }
 
 // The URL text to write for `value`, or nullopt when it is rejected.

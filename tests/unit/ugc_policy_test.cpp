@@ -274,7 +274,7 @@ TEST(UGCPolicy, NamedPatterns) {
       {dataURIImagePrefix(), "x image/png;base64,", false},
   };
   for (const PatternCase& c : cases) {
-    EXPECT_EQ(re2::RE2::PartialMatch(c.value, *c.pattern), c.matches)
+    EXPECT_EQ(c.pattern->PartialMatch(c.value), c.matches)
         << c.pattern->pattern() << " on \"" << c.value << "\"";
   }
 }
