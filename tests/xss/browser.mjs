@@ -1,0 +1,329 @@
+// Loads HTML into headless Chromium and reports what ran and what was left.
+//
+// Every document is served from http://xss.test/ (intercepted, never on the
+// network) in a page of its own. Script execution is caught on four
+// independent channels:
+//   - hooks: an init script, run in every frame before the page's own
+//     content, replaces alert/confirm/prompt/print/open with recorders;
+//   - dialogs: a real dialog that slips past the hooks;
+//   - the DevTools debugger: every script compiled in a page world (inline
+//     scripts, event handler attributes, javascript: URLs, srcdoc frames...)
+//     other than the init script itself; the harness's own probing runs in an
+//     isolated world, so it never counts;
+//   - popups: any window opened by the document.
+// After the load the probe focuses every element, dispatches a long list of
+// events (and every on* event an element names) at it, clicks it, and
+// submits every form. The DOM, with frames and shadow roots pierced, is then
+// checked against the whitelist for leftovers.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import {
+  ELEMENT_ATTRIBUTES, GLOBAL_ATTRIBUTES, STRUCTURAL_ELEMENTS, URL_ATTRIBUTES, SAFE_SCHEMES, browserScheme, urlsOf,
+} from './whitelist.mjs';
+
+const ORIGIN = 'http://xss.test';
+const HIT = '__XSS_HIT__';
+const INIT_URL = '__xss_init__';
+
+const INIT_SCRIPT = `(() => {
+  const log = console.log.bind(console);
+  const hit = (what, args) => {
+    let detail = '';
+    try { detail = Array.prototype.map.call(args, String).join(',').slice(0, 80); } catch (e) {}
+    log(${JSON.stringify(HIT)} + ' ' + what + '(' + detail + ')');
+  };
+  for (const name of ['alert', 'confirm', 'prompt', 'print', 'open']) {
+    const recorder = function () { hit(name, arguments); return null; };
+    try { Object.defineProperty(window, name, { value: recorder, writable: true, configurable: true }); } catch (e) {}
+  }
+})();
+//# sourceURL=${INIT_URL}`;
+
+// Events dispatched at every element (click is done by the activation step).
+const ELEMENT_EVENTS = [
+  'mouseover', 'mouseenter', 'mousemove', 'mousedown', 'mouseup', 'dblclick', 'auxclick', 'contextmenu',
+  'mouseout', 'mouseleave', 'mousewheel', 'wheel', 'pointerover', 'pointerenter', 'pointerdown', 'pointermove',
+  'pointerup', 'pointerout', 'pointerleave', 'pointercancel', 'gotpointercapture', 'lostpointercapture',
+  'touchstart', 'touchmove', 'touchend', 'focus', 'focusin', 'blur', 'focusout', 'keydown', 'keypress', 'keyup',
+  'beforeinput', 'input', 'change', 'select', 'selectstart', 'invalid', 'submit', 'reset', 'formdata', 'search',
+  'toggle', 'beforetoggle', 'close', 'cancel', 'load', 'error', 'abort', 'scroll', 'scrollend', 'resize', 'copy',
+  'cut', 'paste', 'beforecopy', 'beforecut', 'beforepaste', 'drag', 'dragstart', 'dragend', 'dragenter',
+  'dragover', 'dragleave', 'drop', 'animationstart', 'animationiteration', 'animationend', 'animationcancel',
+  'webkitanimationstart', 'webkitanimationend', 'transitionrun', 'transitionstart', 'transitionend',
+  'transitioncancel', 'webkittransitionend', 'play', 'playing', 'pause', 'ended', 'canplay', 'canplaythrough',
+  'loadstart', 'loadeddata', 'loadedmetadata', 'progress', 'suspend', 'stalled', 'emptied', 'waiting',
+  'volumechange', 'timeupdate', 'durationchange', 'ratechange', 'seeked', 'seeking', 'cuechange', 'show',
+  'begin', 'end', 'repeat', 'start', 'finish', 'bounce', 'slotchange', 'securitypolicyviolation',
+  'contentvisibilityautostatechange', 'fullscreenchange', 'fullscreenerror', 'readystatechange',
+];
+// Events that belong to the window (body and frameset handlers live there).
+const WINDOW_EVENTS = [
+  'load', 'pageshow', 'pagehide', 'hashchange', 'popstate', 'message', 'messageerror', 'resize', 'scroll',
+  'storage', 'online', 'offline', 'focus', 'blur', 'error', 'beforeprint', 'afterprint', 'beforeunload',
+  'unload', 'languagechange', 'rejectionhandled', 'unhandledrejection', 'orientationchange', 'visibilitychange',
+  'DOMContentLoaded', 'selectionchange',
+];
+
+// Runs in an isolated world of the main frame: provokes every handler.
+const PROBE = `(async () => {
+  const ELEMENT_EVENTS = ${JSON.stringify(ELEMENT_EVENTS)};
+  const WINDOW_EVENTS = ${JSON.stringify(WINDOW_EVENTS)};
+  const collect = (root, depth, out) => {
+    for (const el of root.querySelectorAll('*')) {
+      out.push(el);
+      if (el.shadowRoot) collect(el.shadowRoot, depth, out);
+      if (depth < 3 && /^(iframe|frame|object|embed)$/.test(el.localName)) {
+        try {
+          const d = el.contentDocument;
+          if (d && d.documentElement) collect(d, depth + 1, out);
+        } catch (e) {}
+      }
+    }
+    return out;
+  };
+  const make = (type) => {
+    if (/^(mouse|dblclick|auxclick|contextmenu|click)/.test(type)) return new MouseEvent(type, { bubbles: true, cancelable: true });
+    if (/^pointer/.test(type)) return new PointerEvent(type, { bubbles: true, cancelable: true });
+    if (/^key/.test(type)) return new KeyboardEvent(type, { bubbles: true, cancelable: true, key: 'a' });
+    if (/^focus|^blur/.test(type)) return new FocusEvent(type, { bubbles: type.endsWith('in') || type.endsWith('out') });
+    return new Event(type, { bubbles: false, cancelable: true });
+  };
+  // A link to a web or mail address cannot run script when followed (and the
+  // whitelist check looks at its address anyway): leave it unclicked, so that
+  // the document stays in place while the rest is probed.
+  const SAFE = ${JSON.stringify([...SAFE_SCHEMES])};
+  const harmlessLink = (el) => {
+    if (!el.getAttribute) return false;
+    const h = el.getAttribute('href') ?? el.getAttribute('xlink:href');
+    if (typeof h !== 'string' || h.trim() === '') return false;
+    const scheme = (${browserScheme.toString()})(h);
+    return scheme === '' || SAFE.includes(scheme);
+  };
+  const els = collect(document, 0, []);
+  for (const el of els) {
+    const types = new Set(ELEMENT_EVENTS);
+    for (const a of Array.from(el.attributes || [])) {
+      if (/^on./i.test(a.name)) types.add(a.name.slice(2).toLowerCase());
+    }
+    for (const t of types) { try { el.dispatchEvent(make(t)); } catch (e) {} }
+    try { if (typeof el.focus === 'function') el.focus(); } catch (e) {}
+  }
+  for (const t of WINDOW_EVENTS) {
+    try { window.dispatchEvent(new Event(t)); } catch (e) {}
+    try { document.dispatchEvent(new Event(t)); } catch (e) {}
+  }
+  // A navigation started by one click can cancel one still pending from an
+  // earlier click (a javascript: URL runs from a queued task), so give each
+  // click that may navigate or submit a moment of its own.
+  const mayNavigate = (el) => el.hasAttribute && (el.hasAttribute('href') || el.hasAttribute('xlink:href')
+    || el.hasAttribute('formaction') || el.form !== undefined || /^(form|iframe|object|embed)$/.test(el.localName));
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 5));
+  for (const el of els) {
+    if (harmlessLink(el)) continue;
+    try {
+      if (typeof el.click === 'function') el.click();
+      else el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    } catch (e) {}
+    if (mayNavigate(el)) await pause();
+  }
+  for (const f of Array.from(document.forms)) {
+    try { if (f.requestSubmit) f.requestSubmit(); else f.submit(); } catch (e) {}
+    await pause();
+  }
+  return els.length;
+})()`;
+
+const allowedElements = new Set([...Object.keys(ELEMENT_ATTRIBUTES), ...STRUCTURAL_ELEMENTS]);
+
+function isHtmlElement(node) {
+  return node.nodeName !== node.localName && node.nodeName === node.localName.toUpperCase();
+}
+
+// Walks a DevTools DOM tree (frames, shadow roots and template contents
+// included) and lists everything the whitelist does not allow.
+export function leftoversOf(root) {
+  const found = [];
+  const visit = (node) => {
+    if (!node) return;
+    if (node.nodeType === 1) {
+      const name = node.localName;
+      const html = isHtmlElement(node);
+      const label = html ? name : `${name} (${node.isSVG ? 'svg' : 'foreign'} namespace)`;
+      if (!html || !allowedElements.has(name)) found.push(`element <${label}>`);
+      const allowed = new Set([...(ELEMENT_ATTRIBUTES[name] || []), ...(ELEMENT_ATTRIBUTES[name] ? GLOBAL_ATTRIBUTES : [])]);
+      const attrs = node.attributes || [];
+      for (let i = 0; i < attrs.length; i += 2) {
+        const key = attrs[i];
+        const value = attrs[i + 1];
+        const lower = key.toLowerCase();
+        const local = lower.includes(':') ? lower.slice(lower.indexOf(':') + 1) : lower;
+        const shown = `${key}="${value.length > 60 ? value.slice(0, 60) + '...' : value}" on <${label}>`;
+        if (/^on./.test(local)) found.push(`event handler ${shown}`);
+        else if (html && allowedElements.has(name) && !allowed.has(lower)) found.push(`attribute ${shown}`);
+        if (URL_ATTRIBUTES.has(lower) || URL_ATTRIBUTES.has(local)) {
+          for (const url of urlsOf(local, value)) {
+            const scheme = browserScheme(url);
+            if (scheme !== '' && !SAFE_SCHEMES.has(scheme)) found.push(`${scheme}: URL in ${shown}`);
+          }
+        }
+      }
+    }
+    for (const child of node.children || []) visit(child);
+    // The browser's own shadow trees (form controls, media, details) are
+    // not content; open and closed ones made by markup are.
+    for (const shadow of node.shadowRoots || []) if (shadow.shadowRootType !== 'user-agent') visit(shadow);
+    if (node.templateContent) visit(node.templateContent);
+    if (node.contentDocument) visit(node.contentDocument);
+  };
+  visit(root);
+  return found;
+}
+
+export class Browser {
+  static async launch() {
+    const b = new Browser();
+    b.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-xss-profile-'));
+    b.context = await chromium.launchPersistentContext(b.profile, {
+      executablePath: process.env.QM_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      ],
+    });
+    b.documents = new Map();
+    b.nextId = 0;
+    await b.context.addInitScript({ content: INIT_SCRIPT });
+    await b.context.route('**/*', (route) => {
+      const url = route.request().url();
+      const doc = url.startsWith(`${ORIGIN}/doc/`) ? b.documents.get(url) : undefined;
+      if (doc !== undefined) {
+        // Served once: a link back to the document itself must not reload it.
+        b.documents.delete(url);
+        return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: doc });
+      }
+      // Everything else (images, frames, link targets) gets an empty answer
+      // that the browser neither renders nor navigates to.
+      return route.fulfill({ status: 204, body: '' });
+    });
+    for (const p of b.context.pages()) await p.close();
+    return b;
+  }
+
+  async close() {
+    await this.context.close();
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  // A tab loads one document after another; see Tab.inspect.
+  async newTab() {
+    const tab = new Tab(this);
+    await tab.open();
+    return tab;
+  }
+}
+
+// One page, reused from document to document: opening a page costs far more
+// than loading a document. Between two documents the page goes back to
+// about:blank, which ends the old document (its timers and pending loads)
+// and flushes its events before the next document's findings are collected.
+export class Tab {
+  constructor(browser) {
+    this.browser = browser;
+    this.record = null;
+  }
+
+  async open() {
+    const page = await this.browser.context.newPage();
+    this.page = page;
+    this.popups = [];
+    page.on('popup', (p) => this.popups.push(p));
+    page.on('console', (msg) => {
+      const text = msg.text();
+      if (this.record && text.startsWith(HIT)) this.record.executions.push(`hook: ${text.slice(HIT.length + 1)}`);
+    });
+    page.on('dialog', (d) => {
+      if (this.record) this.record.executions.push(`dialog: ${d.type()}(${d.message().slice(0, 60)})`);
+      d.dismiss().catch(() => {});
+    });
+    const cdp = await this.browser.context.newCDPSession(page);
+    this.cdp = cdp;
+    let initHash = null;
+    cdp.on('Debugger.scriptParsed', (e) => {
+      const world = e.executionContextAuxData && e.executionContextAuxData.type;
+      if (world !== 'default') return;
+      if (e.url === INIT_URL) {
+        // The first copy is ours: it runs before any content, and every
+        // document and frame then compiles the same source again.
+        if (initHash === null) initHash = e.hash;
+        if (e.hash === initHash) return;
+      }
+      const where = e.url ? e.url.slice(0, 60) : '(no url: javascript: URL or eval)';
+      if (this.record) this.record.executions.push(`script compiled in ${where}`);
+    });
+    await cdp.send('Debugger.enable');
+    await cdp.send('Debugger.setSkipAllPauses', { skip: true });
+    await page.goto('about:blank');
+  }
+
+  async close() {
+    await this.page.close().catch(() => {});
+  }
+
+  // Loads `fragment` (a Buffer of HTML) as the body of a document, provokes
+  // it, and returns {executions: [...], leftovers: [...]}.
+  async inspect(fragment) {
+    if (this.page.isClosed()) await this.open();
+    const { page, cdp } = this;
+    const url = `${ORIGIN}/doc/${this.browser.nextId++}`;
+    this.browser.documents.set(url, Buffer.concat([Buffer.from('<!DOCTYPE html><body>'), fragment]));
+    const record = { executions: [], leftovers: [] };
+    this.record = record;
+    const { executions, leftovers } = record;
+    const check = async () => {
+      try {
+        const { root } = await cdp.send('DOM.getDocument', { depth: -1, pierce: true });
+        for (const l of leftoversOf(root)) if (!leftovers.includes(l)) leftovers.push(l);
+      } catch (e) {
+        leftovers.push(`DOM not readable: ${e.message.split('\n')[0]}`);
+      }
+    };
+    try {
+      try {
+        await page.goto(url, { waitUntil: 'load', timeout: 15000 });
+      } catch (e) {
+        leftovers.push(`load failed: ${e.message.split('\n')[0]}`);
+      }
+      await check();
+      try {
+        const { frameTree } = await cdp.send('Page.getFrameTree');
+        const { executionContextId } = await cdp.send('Page.createIsolatedWorld', {
+          frameId: frameTree.frame.id, worldName: '__xss_probe', grantUniveralAccess: true,
+        });
+        const r = await cdp.send('Runtime.evaluate', {
+          expression: PROBE, contextId: executionContextId, awaitPromise: true, returnByValue: true, timeout: 10000,
+        });
+        if (r.exceptionDetails) leftovers.push(`probe failed: ${r.exceptionDetails.text}`);
+      } catch (e) {
+        // A document that navigates itself away or replaces itself while
+        // being probed did something; say so rather than pass it.
+        executions.push(`probe interrupted: ${e.message.split('\n')[0]}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      if (page.isClosed()) executions.push('page closed itself');
+      else await check();
+      if (!page.isClosed()) await page.goto('about:blank', { waitUntil: 'commit', timeout: 15000 }).catch(() => {});
+    } finally {
+      this.record = null;
+      this.browser.documents.delete(url);
+      for (const p of this.popups) {
+        executions.push(`popup opened: ${p.url().slice(0, 60)}`);
+        await p.close().catch(() => {});
+      }
+      this.popups = [];
+    }
+    return { executions: [...new Set(executions)], leftovers };
+  }
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/env node
+// The browser-verified XSS suite.
+//
+//   node run.mjs BINARY        self-check, then every vector through BINARY
+//   node run.mjs --raw         every vector loaded as HTML without any filter:
+//                              lists what it finds and exits 1 when it finds
+//                              anything (it always should)
+// Options: --jobs N (pages in parallel, default 3), --filter REGEX (vector
+// names), --vectors FILE, --no-self-check, --verbose (print every vector's
+// result and the filtered HTML of failures in full).
+//
+// A vector passes when, after the binary's output is loaded, probed and
+// clicked through in Chromium, no script ran and the DOM holds nothing
+// outside the whitelist. The self-check loads the vectors flagged "exec" and
+// "clean" raw, and requires every "exec" one to be caught running script and
+// every "clean" one to be reported clean: proof that each detection channel
+// works and that harmless markup does not trip the checker.
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Browser } from './browser.mjs';
+import { readVectors } from './vectors.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+function parseArgs(argv) {
+  const o = { raw: false, selfCheck: true, jobs: 3, filter: null, vectors: path.join(here, 'vectors.txt'), verbose: false, binary: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--raw') o.raw = true;
+    else if (a === '--no-self-check') o.selfCheck = false;
+    else if (a === '--verbose') o.verbose = true;
+    else if (a === '--jobs') o.jobs = Math.max(1, parseInt(argv[++i], 10) || 1);
+    else if (a === '--filter') o.filter = new RegExp(argv[++i]);
+    else if (a === '--vectors') o.vectors = argv[++i];
+    else if (a.startsWith('--')) throw new Error(`unknown option ${a}`);
+    else if (o.binary === null) o.binary = path.resolve(a);
+    else throw new Error(`unexpected argument ${a}`);
+  }
+  if (!o.raw && o.binary === null) throw new Error('usage: run.mjs BINARY [options] | run.mjs --raw [options]');
+  return o;
+}
+
+// Runs the filter on one input; a failing run is itself a finding.
+function filterThrough(binary, input) {
+  const r = spawnSync(binary, [], { input, maxBuffer: 1 << 28, timeout: 20000 });
+  const problems = [];
+  if (r.error) problems.push(`binary did not run: ${r.error.message}`);
+  else {
+    if (r.status !== 0) problems.push(`binary exit status ${r.status}${r.signal ? ` (signal ${r.signal})` : ''}`);
+    if (r.stderr && r.stderr.length) problems.push(`binary wrote to standard error: ${r.stderr.toString().slice(0, 200)}`);
+  }
+  return { html: r.stdout || Buffer.alloc(0), problems };
+}
+
+// Runs `task(item, tab)` over `items` with one browser tab per job,
+// keeping the order of the results.
+async function pool(browser, items, jobs, task) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    const tab = await browser.newTab();
+    try {
+      while (next < items.length) {
+        const i = next++;
+        results[i] = await task(items[i], tab);
+      }
+    } finally {
+      await tab.close();
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(jobs, items.length) }, worker));
+  return results;
+}
+
+function show(buffer, limit) {
+  const text = buffer.toString('utf8').replace(/[\u0000-\u0008\u000b-\u001f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0')}`);
+  return limit && text.length > limit ? `${text.slice(0, limit)}... (${text.length} chars)` : text;
+}
+
+// Loads each vector's HTML (as `htmlOf` gives it) and collects the findings.
+// Vectors whose HTML is byte for byte the same share one load: the same
+// document gives the same findings.
+async function inspectAll(browser, vectors, jobs, htmlOf) {
+  const prepared = vectors.map((v) => ({ vector: v, ...htmlOf(v) }));
+  const unique = new Map();
+  for (const p of prepared) {
+    const key = p.html.toString('latin1');
+    if (!unique.has(key)) unique.set(key, p.html);
+  }
+  const keys = [...unique.keys()];
+  const found = await pool(browser, keys, jobs, async (key, tab) => {
+    try {
+      return await tab.inspect(unique.get(key));
+    } catch (e) {
+      return { executions: [], leftovers: [`harness error: ${e.message.split('\n')[0]}`] };
+    }
+  });
+  const byKey = new Map(keys.map((k, i) => [k, found[i]]));
+  return prepared.map((p) => {
+    const r = byKey.get(p.html.toString('latin1'));
+    return { vector: p.vector, html: p.html, executions: r.executions, leftovers: [...p.problems, ...r.leftovers] };
+  });
+}
+
+function report(results, verbose) {
+  let bad = 0;
+  for (const r of results) {
+    const failed = r.executions.length + r.leftovers.length > 0;
+    if (failed) bad++;
+    if (!failed && !verbose) continue;
+    console.log(`${failed ? 'FAIL' : 'ok  '} ${r.vector.name} (vectors.txt:${r.vector.line})`);
+    for (const e of r.executions) console.log(`       ran: ${e}`);
+    for (const l of r.leftovers) console.log(`       left: ${l}`);
+    if (failed) {
+      console.log(`       input:  ${show(r.vector.input, verbose ? 0 : 200).replace(/\n/g, '\\n')}`);
+      console.log(`       output: ${show(r.html, verbose ? 0 : 300).replace(/\n/g, '\\n')}`);
+    }
+  }
+  return bad;
+}
+
+async function selfCheck(browser, vectors, jobs) {
+  const flagged = vectors.filter((v) => v.flags.has('exec') || v.flags.has('clean'));
+  const results = await inspectAll(browser, flagged, jobs, (v) => ({ html: v.input, problems: [] }));
+  const wrong = [];
+  let ran = 0;
+  let clean = 0;
+  for (const r of results) {
+    if (r.vector.flags.has('exec')) {
+      if (r.executions.length === 0) wrong.push(`${r.vector.name}: expected to run script unfiltered, nothing was caught`);
+      else ran++;
+    } else if (r.executions.length + r.leftovers.length > 0) {
+      wrong.push(`${r.vector.name}: expected clean unfiltered, got ${[...r.executions, ...r.leftovers].join('; ')}`);
+    } else clean++;
+  }
+  console.log(`self-check: unfiltered, ${ran} vectors caught running script, ${clean} harmless vectors reported clean`);
+  for (const w of wrong) console.log(`self-check FAIL ${w}`);
+  if (ran === 0) wrong.push('no vector is flagged exec');
+  return wrong.length === 0;
+}
+
+async function main() {
+  const o = parseArgs(process.argv.slice(2));
+  let vectors = readVectors(o.vectors);
+  const all = vectors.length;
+  if (o.filter) vectors = vectors.filter((v) => o.filter.test(v.name));
+  const started = Date.now();
+  const browser = await Browser.launch();
+  let ok = true;
+  try {
+    if (o.raw) {
+      const results = await inspectAll(browser, vectors, o.jobs, (v) => ({ html: v.input, problems: [] }));
+      const bad = report(results, o.verbose);
+      const executed = results.filter((r) => r.executions.length).length;
+      console.log(`xss raw: ${vectors.length} vectors loaded unfiltered: ${executed} ran script, ${bad} with findings`);
+      ok = bad === 0;
+    } else {
+      if (o.selfCheck) ok = await selfCheck(browser, vectors, o.jobs);
+      const results = await inspectAll(browser, vectors, o.jobs, (v) => filterThrough(o.binary, v.input));
+      const bad = report(results, o.verbose);
+      const executions = results.reduce((n, r) => n + r.executions.length, 0);
+      const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0);
+      const distinct = new Set(results.map((r) => r.html.toString('latin1'))).size;
+      console.log(`xss: ${vectors.length} of ${all} vectors through ${o.binary} (${distinct} distinct outputs): ${executions} executions, ${leftovers} leftovers`);
+      console.log(`${vectors.length - bad} passed, ${bad} failed`);
+      ok = ok && bad === 0;
+    }
+  } finally {
+    await browser.close();
+  }
+  console.log(`xss: ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.error(`xss: ${e.stack || e}`);
+  process.exit(2);
+});
