@@ -15,6 +15,7 @@
 // events (and every on* event an element names) at it, clicks it, and
 // submits every form. The DOM, with frames and shadow roots pierced, is then
 // checked against the whitelist for leftovers.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -195,6 +196,9 @@ export class Browser {
     });
     b.documents = new Map();
     b.nextId = 0;
+    // Document addresses nobody can guess, so that no document under test
+    // can fetch (and so use up) another one.
+    b.secret = crypto.randomBytes(12).toString('hex');
     await b.context.addInitScript({ content: INIT_SCRIPT });
     await b.context.route('**/*', (route) => {
       const url = route.request().url();
@@ -285,7 +289,7 @@ export class Tab {
     const step = process.env.QM_XSS_TRACE === '2' ? (what) => console.error(`xss:   ${what}`) : () => {};
     if (this.page.isClosed()) await this.open();
     const { page, cdp } = this;
-    const url = `${ORIGIN}/doc/${this.browser.nextId++}`;
+    const url = `${ORIGIN}/doc/${this.browser.secret}/${this.browser.nextId++}`;
     this.browser.documents.set(url, Buffer.concat([Buffer.from('<!DOCTYPE html><body>'), fragment]));
     const record = { executions: [], leftovers: [] };
     this.record = record;
