@@ -15,6 +15,7 @@
 // events (and every on* event an element names) at it, clicks it, and
 // submits every form. The DOM, with frames and shadow roots pierced, is then
 // checked against the whitelist for leftovers.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -195,6 +196,9 @@ export class Browser {
     });
     b.documents = new Map();
     b.nextId = 0;
+    // Document addresses nobody can guess, so that no document under test
+    // can fetch (and so use up) another one.
+    b.secret = crypto.randomBytes(12).toString('hex');
     await b.context.addInitScript({ content: INIT_SCRIPT });
     await b.context.route('**/*', (route) => {
       const url = route.request().url();
@@ -208,12 +212,19 @@ export class Browser {
       // that the browser neither renders nor navigates to.
       return route.fulfill({ status: 204, body: '' });
     });
-    for (const p of b.context.pages()) await p.close();
+    // Chromium ends when its last page closes: one blank page stays open
+    // for the browser's whole life, whatever the tabs do.
+    b.keeper = b.context.pages()[0] || (await b.context.newPage());
     return b;
   }
 
   async close() {
-    await this.context.close();
+    let timer;
+    const stuck = new Promise((resolve) => {
+      timer = setTimeout(resolve, 15000);
+    });
+    await Promise.race([this.context.close().catch(() => {}), stuck]);
+    clearTimeout(timer);
     fs.rmSync(this.profile, { recursive: true, force: true });
   }
 
@@ -275,9 +286,10 @@ export class Tab {
   // Loads `fragment` (a Buffer of HTML) as the body of a document, provokes
   // it, and returns {executions: [...], leftovers: [...]}.
   async inspect(fragment) {
+    const step = process.env.QM_XSS_TRACE === '2' ? (what) => console.error(`xss:   ${what}`) : () => {};
     if (this.page.isClosed()) await this.open();
     const { page, cdp } = this;
-    const url = `${ORIGIN}/doc/${this.browser.nextId++}`;
+    const url = `${ORIGIN}/doc/${this.browser.secret}/${this.browser.nextId++}`;
     this.browser.documents.set(url, Buffer.concat([Buffer.from('<!DOCTYPE html><body>'), fragment]));
     const record = { executions: [], leftovers: [] };
     this.record = record;
@@ -291,12 +303,15 @@ export class Tab {
       }
     };
     try {
+      step('load');
       try {
         await page.goto(url, { waitUntil: 'load', timeout: 15000 });
       } catch (e) {
         leftovers.push(`load failed: ${e.message.split('\n')[0]}`);
       }
+      step('check');
       await check();
+      step('probe');
       try {
         const { frameTree } = await cdp.send('Page.getFrameTree');
         const { executionContextId } = await cdp.send('Page.createIsolatedWorld', {
@@ -311,13 +326,16 @@ export class Tab {
         // being probed did something; say so rather than pass it.
         executions.push(`probe interrupted: ${e.message.split('\n')[0]}`);
       }
+      step('settle');
       await new Promise((resolve) => setTimeout(resolve, 100));
       if (page.isClosed()) executions.push('page closed itself');
       else await check();
+      step('blank');
       if (!page.isClosed()) await page.goto('about:blank', { waitUntil: 'commit', timeout: 15000 }).catch(() => {});
     } finally {
       this.record = null;
       this.browser.documents.delete(url);
+      step('popups');
       for (const p of this.popups) {
         executions.push(`popup opened: ${p.url().slice(0, 60)}`);
         await p.close().catch(() => {});

@@ -7,7 +7,8 @@
 //                              anything (it always should)
 // Options: --jobs N (pages in parallel, default 3), --filter REGEX (vector
 // names), --vectors FILE, --no-self-check, --verbose (print every vector's
-// result and the filtered HTML of failures in full).
+// result and the filtered HTML of failures in full). QM_XSS_TRACE=1 names
+// each document on standard error as it is loaded.
 //
 // A vector passes when, after the binary's output is loaded, probed and
 // clicked through in Chromium, no script ran and the DOM holds nothing
@@ -53,24 +54,47 @@ function filterThrough(binary, input) {
   return { html: r.stdout || Buffer.alloc(0), problems };
 }
 
-// Runs `task(item, tab)` over `items` with one browser tab per job,
-// keeping the order of the results.
-async function pool(browser, items, jobs, task) {
+// Runs `task(item, slot)` over `items`, one browser tab per job, keeping the
+// order of the results. The tabs live as long as the browser: opening pages
+// is slow, and reusing them keeps one phase from paying again for another.
+async function pool(slots, items, task) {
   const results = new Array(items.length);
   let next = 0;
-  const worker = async () => {
-    const tab = await browser.newTab();
-    try {
-      while (next < items.length) {
-        const i = next++;
-        results[i] = await task(items[i], tab);
-      }
-    } finally {
-      await tab.close();
+  const worker = async (slot) => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await task(items[i], slot);
     }
   };
-  await Promise.all(Array.from({ length: Math.min(jobs, items.length) }, worker));
+  await Promise.all(slots.slice(0, Math.max(1, Math.min(slots.length, items.length))).map(worker));
   return results;
+}
+
+// One document may take this long at most; past it the tab is replaced and
+// the document reported, so that nothing can stall the suite.
+const DOCUMENT_TIMEOUT_MS = 60000;
+
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(null), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+async function inspectGuarded(browser, slot, html, label) {
+  if (process.env.QM_XSS_TRACE) console.error(`xss: loading ${label}`);
+  try {
+    if (!slot.tab) slot.tab = await within(browser.newTab(), DOCUMENT_TIMEOUT_MS);
+    if (!slot.tab) throw new Error('no new browser tab could be opened');
+    const r = await within(slot.tab.inspect(html), DOCUMENT_TIMEOUT_MS);
+    if (r) return r;
+    slot.tab.close().catch(() => {});
+    slot.tab = null;
+    return { executions: [], leftovers: [`harness error: no result within ${DOCUMENT_TIMEOUT_MS / 1000} s`] };
+  } catch (e) {
+    return { executions: [], leftovers: [`harness error: ${e.message.split('\n')[0]}`] };
+  }
 }
 
 function show(buffer, limit) {
@@ -81,7 +105,7 @@ function show(buffer, limit) {
 // Loads each vector's HTML (as `htmlOf` gives it) and collects the findings.
 // Vectors whose HTML is byte for byte the same share one load: the same
 // document gives the same findings.
-async function inspectAll(browser, vectors, jobs, htmlOf) {
+async function inspectAll(browser, slots, vectors, htmlOf) {
   const prepared = vectors.map((v) => ({ vector: v, ...htmlOf(v) }));
   const unique = new Map();
   for (const p of prepared) {
@@ -89,13 +113,9 @@ async function inspectAll(browser, vectors, jobs, htmlOf) {
     if (!unique.has(key)) unique.set(key, p.html);
   }
   const keys = [...unique.keys()];
-  const found = await pool(browser, keys, jobs, async (key, tab) => {
-    try {
-      return await tab.inspect(unique.get(key));
-    } catch (e) {
-      return { executions: [], leftovers: [`harness error: ${e.message.split('\n')[0]}`] };
-    }
-  });
+  const labels = new Map();
+  for (const p of prepared) if (!labels.has(p.html.toString('latin1'))) labels.set(p.html.toString('latin1'), p.vector.name);
+  const found = await pool(slots, keys, (key, slot) => inspectGuarded(browser, slot, unique.get(key), labels.get(key)));
   const byKey = new Map(keys.map((k, i) => [k, found[i]]));
   return prepared.map((p) => {
     const r = byKey.get(p.html.toString('latin1'));
@@ -120,9 +140,9 @@ function report(results, verbose) {
   return bad;
 }
 
-async function selfCheck(browser, vectors, jobs) {
+async function selfCheck(browser, slots, vectors) {
   const flagged = vectors.filter((v) => v.flags.has('exec') || v.flags.has('clean'));
-  const results = await inspectAll(browser, flagged, jobs, (v) => ({ html: v.input, problems: [] }));
+  const results = await inspectAll(browser, slots, flagged, (v) => ({ html: v.input, problems: [] }));
   const wrong = [];
   let ran = 0;
   let clean = 0;
@@ -147,17 +167,18 @@ async function main() {
   if (o.filter) vectors = vectors.filter((v) => o.filter.test(v.name));
   const started = Date.now();
   const browser = await Browser.launch();
+  const slots = Array.from({ length: o.jobs }, () => ({ tab: null }));
   let ok = true;
   try {
     if (o.raw) {
-      const results = await inspectAll(browser, vectors, o.jobs, (v) => ({ html: v.input, problems: [] }));
+      const results = await inspectAll(browser, slots, vectors, (v) => ({ html: v.input, problems: [] }));
       const bad = report(results, o.verbose);
       const executed = results.filter((r) => r.executions.length).length;
       console.log(`xss raw: ${vectors.length} vectors loaded unfiltered: ${executed} ran script, ${bad} with findings`);
       ok = bad === 0;
     } else {
-      if (o.selfCheck) ok = await selfCheck(browser, vectors, o.jobs);
-      const results = await inspectAll(browser, vectors, o.jobs, (v) => filterThrough(o.binary, v.input));
+      if (o.selfCheck) ok = await selfCheck(browser, slots, vectors);
+      const results = await inspectAll(browser, slots, vectors, (v) => filterThrough(o.binary, v.input));
       const bad = report(results, o.verbose);
       const executions = results.reduce((n, r) => n + r.executions.length, 0);
       const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0);
@@ -167,6 +188,7 @@ async function main() {
       ok = ok && bad === 0;
     }
   } finally {
+    for (const slot of slots) if (slot.tab) await within(slot.tab.close(), 10000);
     await browser.close();
   }
   console.log(`xss: ${((Date.now() - started) / 1000).toFixed(1)} s`);
