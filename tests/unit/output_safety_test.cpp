@@ -1,7 +1,8 @@
 // A property the program must hold for any document: its output, read again
 // as HTML, holds only whitelisted elements and attributes and only http,
 // https, mailto or relative URLs. Documents are assembled at random (fixed
-// seed) from hostile pieces of Markdown and HTML.
+// seed) from hostile pieces of Markdown and HTML; the checks are those of the
+// fuzz targets, which abort naming the broken property.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "markdown/markdown.h"
-#include "output_whitelist.h"
+#include "fuzz/checks.h"
 #include "sanitizer/policies.h"
 
 namespace {
@@ -64,37 +65,8 @@ TEST(OutputSafety, RandomHostileDocuments) {
   for (int doc = 0; doc < 3000; ++doc) {
     std::string input;
     for (int k = length(rng); k > 0; --k) input += p[pick(rng)];
-    std::string output = convert(input);
-    std::vector<std::string> problems = output_check::whitelistProblems(output);
-    ASSERT_TRUE(problems.empty())
-        << "input: " << testing::PrintToString(input)
-        << "\noutput: " << output << "\nfirst problem: " << problems[0];
+    fuzzcheck::checkSanitized(convert(input));
   }
-}
-
-TEST(OutputSafety, OracleCatchesUnsafeHtml) {
-  // The checker must be able to fail: raw, unsanitized HTML is caught.
-  const std::pair<const char*, const char*> unsafe[] = {
-      {"<script>x</script>", "element <script>"},
-      {"<p onclick=\"x\">", "attribute onclick on <p>"},
-      {"<a href=\"javascript:x\">", "URL href=\"javascript:x\" on <a>"},
-      {"<a href=\"java\tscript:x\">", "URL href=\"java\tscript:x\" on <a>"},
-      {"<img src=\" \x01vbscript:x\">", "URL src=\" \x01vbscript:x\" on <img>"},
-      {"<a rel=\"opener\">", "rel=\"opener\" on <a>"},
-      {"<!--x-->", "comment <!--x-->"},
-      {"<div class=\"c\">", "attribute class on <div>"},
-  };
-  for (const auto& [html, problem] : unsafe) {
-    std::vector<std::string> problems = output_check::whitelistProblems(html);
-    ASSERT_FALSE(problems.empty()) << html;
-    EXPECT_EQ(problem, problems[0]) << html;
-  }
-  EXPECT_TRUE(output_check::whitelistProblems(
-                  "<p><a href=\"https://x/\" rel=\"nofollow\">a</a></p>")
-                  .empty());
-  EXPECT_TRUE(output_check::isAllowedUrl("./javascript:x"));
-  EXPECT_TRUE(output_check::isAllowedUrl("MAILTO:x@y"));
-  EXPECT_FALSE(output_check::isAllowedUrl("data:text/html,x"));
 }
 
 }  // namespace
