@@ -114,18 +114,24 @@ size_t findEmphChar(inlineScan& scan, size_t start, unsigned char c) {
   return resumeCloserSearch(scan, start + 1, c);
 }
 
-// The closer of a single emphasis, searching after `state`, or npos.
-size_t singleCloser(parser& p, inlineScan& scan, size_t state,
-                    unsigned char c) {
+// What a judge of candidate closers answers to keep a walk going.
+constexpr size_t keepWalking = inlineScan::unknown;
+
+// Walks the candidate closers of `c` from `state` until `judge` settles the
+// walk, and remembers the outcome at every delimiter position passed, so a
+// later walk that reaches one of them stops there at once. `judge(i, state)`
+// sees the candidate i and returns the outcome, or keepWalking after setting
+// `state` to where the walk resumes.
+template <class Judge>
+size_t memoisedCloserWalk(inlineScan& scan, size_t slot, size_t state,
+                          unsigned char c, Judge judge) {
   std::string_view t = scan.text();
   const size_t n = t.size();
-  const size_t slot = memoSlot::singleEmphasis + delimiterIndex(c);
   std::vector<size_t> trail;
   size_t found = npos;
   while (state < n) {
     // Only positions of the delimiter are remembered.
-    const bool keyed = static_cast<unsigned char>(t[state]) == c;
-    if (keyed) {
+    if (static_cast<unsigned char>(t[state]) == c) {
       size_t known = scan.recall(slot, state);
       if (known != inlineScan::unknown) {
         found = known;
@@ -135,21 +141,36 @@ size_t singleCloser(parser& p, inlineScan& scan, size_t state,
     }
     size_t i = findEmphChar(scan, state, c);
     if (i == npos) break;
-    if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
-      state = i + 1;  // a doubled delimiter never closes a single emphasis
-      continue;
+    size_t verdict = judge(i, state);
+    if (verdict != keepWalking) {
+      found = verdict;
+      break;
     }
-    state = i;
-    if (isspace(t[i - 1])) continue;
-    if ((p.flags & ExtNoIntraEmphasis) && i + 1 < n && !isspace(t[i + 1]) &&
-        !ispunct(t[i + 1])) {
-      continue;  // no emphasis that ends inside a word
-    }
-    found = i;
-    break;
   }
   rememberAll(scan, slot, trail, found);
   return found;
+}
+
+// The closer of a single emphasis, searching after `state`, or npos.
+size_t singleCloser(parser& p, inlineScan& scan, size_t state,
+                    unsigned char c) {
+  std::string_view t = scan.text();
+  const size_t n = t.size();
+  return memoisedCloserWalk(
+      scan, memoSlot::singleEmphasis + delimiterIndex(c), state, c,
+      [&](size_t i, size_t& resume) -> size_t {
+        if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
+          resume = i + 1;  // a doubled delimiter never closes a single one
+          return keepWalking;
+        }
+        resume = i;
+        if (isspace(t[i - 1])) return keepWalking;
+        if ((p.flags & ExtNoIntraEmphasis) && i + 1 < n &&
+            !isspace(t[i + 1]) && !ispunct(t[i + 1])) {
+          return keepWalking;  // no emphasis that ends inside a word
+        }
+        return i;
+      });
 }
 
 // The first of the two closing delimiters of a double emphasis, searching
@@ -157,31 +178,16 @@ size_t singleCloser(parser& p, inlineScan& scan, size_t state,
 size_t doubleCloser(inlineScan& scan, size_t state, unsigned char c) {
   std::string_view t = scan.text();
   const size_t n = t.size();
-  const size_t slot = memoSlot::doubleEmphasis + delimiterIndex(c);
-  std::vector<size_t> trail;
-  size_t found = npos;
-  while (state < n) {
-    // Only positions of the delimiter are remembered.
-    const bool keyed = static_cast<unsigned char>(t[state]) == c;
-    if (keyed) {
-      size_t known = scan.recall(slot, state);
-      if (known != inlineScan::unknown) {
-        found = known;
-        break;
-      }
-      if (scan.indexed()) trail.push_back(state);
-    }
-    size_t i = findEmphChar(scan, state, c);
-    if (i == npos) break;
-    if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c &&
-        !isspace(t[i - 1])) {
-      found = i;
-      break;
-    }
-    state = i + 1;
-  }
-  rememberAll(scan, slot, trail, found);
-  return found;
+  return memoisedCloserWalk(
+      scan, memoSlot::doubleEmphasis + delimiterIndex(c), state, c,
+      [&](size_t i, size_t& resume) -> size_t {
+        if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c &&
+            !isspace(t[i - 1])) {
+          return i;
+        }
+        resume = i + 1;
+        return keepWalking;
+      });
 }
 
 // What closes a triple emphasis, searching after `state`: three delimiters,
@@ -198,35 +204,20 @@ tripleOutcome tripleCloser(inlineScan& scan, size_t state, unsigned char c) {
   const size_t n = t.size();
   const size_t pairCode = n + 1;
   const size_t singleCode = n + 2;
-  const size_t slot = memoSlot::tripleEmphasis + delimiterIndex(c);
-  std::vector<size_t> trail;
-  size_t found = npos;
-  while (state < n) {
-    // Only positions of the delimiter are remembered.
-    const bool keyed = static_cast<unsigned char>(t[state]) == c;
-    if (keyed) {
-      size_t known = scan.recall(slot, state);
-      if (known != inlineScan::unknown) {
-        found = known;
-        break;
-      }
-      if (scan.indexed()) trail.push_back(state);
-    }
-    size_t i = findEmphChar(scan, state, c);
-    if (i == npos) break;
-    state = i;
-    if (isspace(t[i - 1])) continue;
-    if (i + 2 < n && static_cast<unsigned char>(t[i + 1]) == c &&
-        static_cast<unsigned char>(t[i + 2]) == c) {
-      found = i;
-    } else if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
-      found = pairCode;
-    } else {
-      found = singleCode;
-    }
-    break;
-  }
-  rememberAll(scan, slot, trail, found);
+  const size_t found = memoisedCloserWalk(
+      scan, memoSlot::tripleEmphasis + delimiterIndex(c), state, c,
+      [&](size_t i, size_t& resume) -> size_t {
+        resume = i;
+        if (isspace(t[i - 1])) return keepWalking;
+        if (i + 2 < n && static_cast<unsigned char>(t[i + 1]) == c &&
+            static_cast<unsigned char>(t[i + 2]) == c) {
+          return i;
+        }
+        if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
+          return pairCode;
+        }
+        return singleCode;
+      });
   if (found == pairCode) return {npos, true, false};
   if (found == singleCode) return {npos, false, true};
   return {found, false, false};
