@@ -12,11 +12,12 @@
 
 namespace {
 
-// No input byte comes out as more than 5 bytes ("'" as "&#39;"; a character
-// reference in a URL at most 3.6 times its length once percent-escaped), and
-// a kept tag grows by its attribute quotes and one rel="nofollow": 8 per byte
-// and a constant cover it.
-size_t outputBound(size_t n) { return 8 * n + 64; }
+// No input byte comes out as more than 9 bytes: a NUL inside a URL value is
+// read as U+FFFD (3 bytes), each of which the URL writer percent-escapes
+// ("%EF%BF%BD"); in text the worst is 5 ("'" as "&#39;"). A kept tag grows by
+// its attribute quotes and one rel="nofollow": 9 per byte and a constant
+// cover it.
+size_t outputBound(size_t n) { return 9 * n + 64; }
 
 }  // namespace
 
