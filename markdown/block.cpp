@@ -8,16 +8,6 @@
 
 namespace markdown {
 
-namespace {
-
-// Index just past the line feed that ends the line starting at `i`.
-size_t nextLine(std::string_view data, size_t i) {
-  size_t lf = data.find('\n', i);
-  return lf == std::string_view::npos ? data.size() : lf + 1;
-}
-
-}  // namespace
-
 size_t parser::isEmpty(std::string_view data) const {
   if (data.empty()) return 0;
   for (size_t i = 0; i < data.size(); ++i) {

@@ -9,11 +9,6 @@ namespace markdown {
 
 namespace {
 
-size_t nextLine(std::string_view data, size_t i) {
-  size_t lf = data.find('\n', i);
-  return lf == std::string_view::npos ? data.size() : lf + 1;
-}
-
 size_t leadingSpaces(std::string_view data, size_t limit) {
   size_t n = 0;
   while (n < limit && byteAt(data, n) == ' ') ++n;

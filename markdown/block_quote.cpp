@@ -7,15 +7,6 @@
 
 namespace markdown {
 
-namespace {
-
-size_t nextLine(std::string_view data, size_t i) {
-  size_t lf = data.find('\n', i);
-  return lf == std::string_view::npos ? data.size() : lf + 1;
-}
-
-}  // namespace
-
 size_t parser::quotePrefix(std::string_view data) const {
   size_t i = 0;
   while (i < 3 && byteAt(data, i) == ' ') ++i;

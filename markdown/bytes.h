@@ -28,4 +28,11 @@ constexpr unsigned char byteAt(std::string_view s, size_t i) {
   return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
 }
 
+// Index just past the line feed that ends the line starting at `i`, or the
+// end of `data` when no line feed follows.
+inline size_t nextLine(std::string_view data, size_t i) {
+  size_t lf = data.find('\n', i);
+  return lf == std::string_view::npos ? data.size() : lf + 1;
+}
+
 }  // namespace markdown

@@ -18,6 +18,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "markdown/utf8.h"
 
 namespace markdown {
 
@@ -56,17 +57,6 @@ unsigned char openerOf(unsigned char closer) {
 
 size_t bracketIndex(unsigned char closer) {
   return closer == ')' ? 0 : closer == ']' ? 1 : 2;
-}
-
-// Length of the character at s[i] as referenceKey reads it: a valid UTF-8
-// sequence, or one byte that starts none.
-size_t characterLength(std::string_view s, size_t i) {
-  if (static_cast<unsigned char>(s[i]) < 0x80) return 1;
-  utf8proc_int32_t cp;
-  utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-      static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-  return n > 0 ? static_cast<size_t>(n) : 1;
 }
 
 // Index in `list` of the first position >= from (list.size() if none):

@@ -9,6 +9,7 @@
 #include "markdown/bytes.h"
 #include "markdown/invariant.h"
 #include "markdown/parser.h"
+#include "markdown/utf8.h"
 
 namespace markdown {
 
@@ -41,17 +42,6 @@ std::string Markdown(std::string_view input, Renderer* renderer,
 }
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 1 for a byte that starts
-// none: either way one character.
-size_t characterLength(std::string_view s, size_t i) {
-  if (static_cast<unsigned char>(s[i]) < 0x80) return 1;
-  utf8proc_int32_t cp;
-  utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-      static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-  return n > 0 ? static_cast<size_t>(n) : 1;
-}
 
 // Appends one line (without its line break) with tabs replaced by spaces up
 // to the next tab stop, columns counted in characters.

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "tests/unit/block_test_case.h"
+#include "tests/unit/trace_case.h"
 
 namespace {
 

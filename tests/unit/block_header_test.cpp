@@ -1,10 +1,10 @@
 #include <vector>
 
-#include "tests/unit/block_test_case.h"
+#include "tests/unit/trace_case.h"
 
 namespace {
 
-using markdown_test::BlockCase;
+using markdown_test::TraceCase;
 using markdown_test::expectTraces;
 using namespace markdown;
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/block_test_case.h"
+#include "tests/unit/trace_case.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "markdown/links.h"
 #include "markdown/markdown.h"
 #include "markdown/parser.h"
+#include "tests/unit/trace_case.h"
 #include "tests/unit/trace_renderer.h"
 
 namespace {
@@ -16,21 +17,10 @@ using markdown_test::trace;
 
 constexpr int kDriver = 0x4df;
 
-struct Case {
-  const char* input;
-  int flags;
-  const char* expected;
-};
-
-void expectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(trace(c.input, c.flags), c.expected)
-        << "input: " << c.input << " flags: " << c.flags;
-  }
-}
+using markdown_test::expectTraces;
 
 TEST(InlineAutolink, AngleBrackets) {
-  expectAll({
+  expectTraces({
       {"<http://h/p>", kDriver, "[p:[autolink1:http://h/p]]"},
       {"<u@h>", kDriver, "[p:[autolink2:u@h]]"},
       {"<mailto:u@h>", kDriver, "[p:[autolink1:mailto:u@h]]"},
@@ -58,7 +48,7 @@ TEST(InlineAutolink, AngleBrackets) {
 }
 
 TEST(InlineAutolink, BareUrlEnds) {
-  expectAll({
+  expectTraces({
       {"see http://h/a.", kDriver, "[p:see [autolink1:http://h/a].]"},
       {"http://h/a.,", kDriver, "[p:[autolink1:http://h/a.],]"},
       {"http://h/a\\.", kDriver, "[p:[autolink1:http://h/a.]]"},
@@ -72,7 +62,7 @@ TEST(InlineAutolink, BareUrlEnds) {
 }
 
 TEST(InlineAutolink, BareUrlClosingPunctuation) {
-  expectAll({
+  expectTraces({
       {"(see http://h/a)", kDriver, "[p:(see [autolink1:http://h/a])]"},
       {"http://h/a_(b)", kDriver, "[p:[autolink1:http://h/a_(b])]"},
       {"http://h/a))", kDriver, "[p:[autolink1:http://h/a))]]"},
@@ -87,7 +77,7 @@ TEST(InlineAutolink, BareUrlClosingPunctuation) {
 }
 
 TEST(InlineAutolink, BareUrlSchemes) {
-  expectAll({
+  expectTraces({
       {"xhttp://h", kDriver, "[p:xhttp://h]"},
       {"ahttps://h", kDriver, "[p:ahttps://h]"},
       {"1http://h", kDriver, "[p:1[autolink1:http://h]]"},
@@ -104,7 +94,7 @@ TEST(InlineAutolink, BareUrlSchemes) {
 }
 
 TEST(InlineAutolink, AnchorsWrittenInTheTextAreNotLinkedAgain) {
-  expectAll({
+  expectTraces({
       {"<a href=\"http://h/\">http://h/</a>", kDriver,
        "[p:[tag:<a href=\"http://h/\">]http://h/</a>]"},
       {"x <a href=\"http://h/\" title=\"t\">http://h/</a> http://h/", kDriver,

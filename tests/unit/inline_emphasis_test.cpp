@@ -6,6 +6,7 @@
 
 #include "markdown/markdown.h"
 #include "markdown/parser.h"
+#include "tests/unit/trace_case.h"
 #include "tests/unit/trace_renderer.h"
 
 namespace {
@@ -14,21 +15,10 @@ using markdown_test::trace;
 
 constexpr int kDriver = 0x4df;
 
-struct Case {
-  const char* input;
-  int flags;
-  const char* expected;
-};
-
-void expectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(trace(c.input, c.flags), c.expected)
-        << "input: " << c.input << " flags: " << c.flags;
-  }
-}
+using markdown_test::expectTraces;
 
 TEST(InlineEmphasis, RunLengthsChooseTheForm) {
-  expectAll({
+  expectTraces({
       {"*foo*", kDriver, "[p:[em:foo]]"},
       {"_foo_", kDriver, "[p:[em:foo]]"},
       {"**foo**", kDriver, "[p:[strong:foo]]"},
@@ -46,7 +36,7 @@ TEST(InlineEmphasis, RunLengthsChooseTheForm) {
 }
 
 TEST(InlineEmphasis, SpacesAroundDelimiters) {
-  expectAll({
+  expectTraces({
       {"x * foo*", kDriver, "[p:x * foo*]"},
       {"** foo**", kDriver, "[p:** foo**]"},
       {"*** foo***", kDriver, "[p:*** foo***]"},
@@ -64,7 +54,7 @@ TEST(InlineEmphasis, SpacesAroundDelimiters) {
 }
 
 TEST(InlineEmphasis, IntraWordEmphasisFollowsTheExtension) {
-  expectAll({
+  expectTraces({
       {"snake_case_name", kDriver, "[p:snake_case_name]"},
       {"foo*bar*baz", kDriver, "[p:foo*bar*baz]"},
       {"foo*bar*", kDriver, "[p:foo[em:bar]]"},
@@ -78,7 +68,7 @@ TEST(InlineEmphasis, IntraWordEmphasisFollowsTheExtension) {
 }
 
 TEST(InlineEmphasis, CloserSearchSkipsCodeAndBrackets) {
-  expectAll({
+  expectTraces({
       // A delimiter inside a code span does not close.
       {"*a `b*` c*", kDriver, "[p:[em:a [codespan:b*] c]]"},
       // ...unless the backtick is never closed.
@@ -97,7 +87,7 @@ TEST(InlineEmphasis, CloserSearchSkipsCodeAndBrackets) {
 }
 
 TEST(InlineEmphasis, StrikethroughNeedsDoubledTildesAndTheExtension) {
-  expectAll({
+  expectTraces({
       {"~~gone~~", kDriver, "[p:[del:gone]]"},
       {"~one~", kDriver, "[p:~one~]"},
       {"~~~x~~~", kDriver, "[p:~[del:x]~]"},

@@ -6,6 +6,7 @@
 
 #include "markdown/markdown.h"
 #include "markdown/parser.h"
+#include "tests/unit/trace_case.h"
 #include "tests/unit/trace_renderer.h"
 
 namespace {
@@ -14,21 +15,10 @@ using markdown_test::trace;
 
 constexpr int kDriver = 0x4df;
 
-struct Case {
-  const char* input;
-  int flags;
-  const char* expected;
-};
-
-void expectAll(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(trace(c.input, c.flags), c.expected)
-        << "input: " << c.input << " flags: " << c.flags;
-  }
-}
+using markdown_test::expectTraces;
 
 TEST(InlineText, CodeSpans) {
-  expectAll({
+  expectTraces({
       {"`code`", kDriver, "[p:[codespan:code]]"},
       {"``a`b``", kDriver, "[p:[codespan:a`b]]"},
       {"`` x ``", kDriver, "[p:[codespan:x]]"},
@@ -48,7 +38,7 @@ TEST(InlineText, CodeSpans) {
 }
 
 TEST(InlineText, LineBreaks) {
-  expectAll({
+  expectTraces({
       {"foo  \nbar", 0, "[p:foo[br]bar]"},
       {"foo\nbar", markdown::ExtHardLineBreak, "[p:foo[br]bar]"},
       {"foo \nbar", markdown::ExtHardLineBreak, "[p:foo[br]bar]"},
@@ -72,7 +62,7 @@ TEST(InlineText, TrailingSpacesGoEvenWhenNoBreakFollows) {
 }
 
 TEST(InlineText, BackslashEscapes) {
-  expectAll({
+  expectTraces({
       {"\\*a*", kDriver, "[p:*a*]"},
       {"\\_\\`\\[\\]\\<\\&\\~\\\\", kDriver, "[p:_`[]<&~\\]"},
       {"\\{\\}\\(\\)\\#\\+\\-\\.\\!\\:\\|\\>", kDriver, "[p:{}()#+-.!:|>]"},
@@ -85,7 +75,7 @@ TEST(InlineText, BackslashEscapes) {
 }
 
 TEST(InlineText, Entities) {
-  expectAll({
+  expectTraces({
       {"&copy;", kDriver, "[p:[entity:&copy;]]"},
       {"&#169;", kDriver, "[p:[entity:&#169;]]"},
       {"&#x41;", kDriver, "[p:[entity:&#x41;]]"},

@@ -1,4 +1,4 @@
-// A table row for block grammar tests: input, extension bits, and the exact
+// A table row for grammar tests: input, extension bits, and the exact
 // trace of renderer calls expected (see trace_renderer.h).
 #pragma once
 
@@ -12,13 +12,13 @@
 
 namespace markdown_test {
 
-struct BlockCase {
+struct TraceCase {
   std::string input;
   int extensions;
   std::string expected;
 };
 
-inline void expectTraces(const std::vector<BlockCase>& cases) {
+inline void expectTraces(const std::vector<TraceCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "input: \"" << c.input
                                     << "\" extensions: 0x" << std::hex
