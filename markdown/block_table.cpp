@@ -32,10 +32,36 @@ size_t lineFeedFrom(std::string_view data, size_t i) {
   return lf == std::string_view::npos ? data.size() : lf;
 }
 
+// Where the cell that starts at `i` of `row` ends: at the next unescaped
+// '|' or at the line feed.
+size_t cellEnd(std::string_view row, size_t i) {
+  while (i < row.size() && row[i] != '\n' && !isUnescapedPipe(row, i)) ++i;
+  return i;
+}
+
+size_t firstCell(std::string_view row) {
+  return isUnescapedPipe(row, 0) ? 1 : 0;
+}
+
+// How many of `columns` cells `row` writes itself; the rest are padding.
+size_t cellsInRow(std::string_view row, size_t columns) {
+  size_t i = firstCell(row);
+  size_t column = 0;
+  for (; column < columns && i < row.size(); ++column) {
+    i = cellEnd(row, skipSpaces(row, i)) + 1;
+  }
+  return column;
+}
+
 // Renders one row, `row` with its line feed: one cell per column, cells
-// beyond the column count dropped, missing ones added empty.
-void tableRow(parser& p, Buffer& out, std::string_view row,
+// beyond the column count dropped, missing ones added empty. Returns false,
+// and renders nothing, when the padding budget cannot pay for the missing
+// cells: a row of one cell under a header of thousands of columns would
+// otherwise cost thousands of cells.
+bool tableRow(parser& p, Buffer& out, std::string_view row,
               const std::vector<int>& alignments, bool header) {
+  const size_t missing = alignments.size() - cellsInRow(row, alignments.size());
+  if (missing > 0 && !p.budgets.paddedCells.take(missing)) return false;
   Buffer cells;
   Buffer cell;
   const auto addCell = [&](std::string_view text, int alignment) {
@@ -45,12 +71,12 @@ void tableRow(parser& p, Buffer& out, std::string_view row,
       p.r->TableCell(cells, text, alignment);
     }
   };
-  size_t i = isUnescapedPipe(row, 0) ? 1 : 0;
+  size_t i = firstCell(row);
   size_t column = 0;
   for (; column < alignments.size() && i < row.size(); ++column) {
     i = skipSpaces(row, i);
     const size_t start = i;
-    while (i < row.size() && row[i] != '\n' && !isUnescapedPipe(row, i)) ++i;
+    i = cellEnd(row, i);
     size_t end = i;
     ++i;
     while (end > start && row[end - 1] == ' ') --end;
@@ -60,6 +86,7 @@ void tableRow(parser& p, Buffer& out, std::string_view row,
   }
   for (; column < alignments.size(); ++column) addCell({}, alignments[column]);
   p.r->TableRow(out, cells);
+  return true;
 }
 
 // Reads the header and delimiter lines; renders the header row into `out`.
@@ -115,7 +142,9 @@ size_t tableHeader(parser& p, Buffer& out, std::string_view data,
   }
   if (column != columns) return 0;
 
-  tableRow(p, out, data.substr(0, headerEnd + 1), alignments, true);
+  if (!tableRow(p, out, data.substr(0, headerEnd + 1), alignments, true)) {
+    return 0;
+  }
   return i < data.size() ? i + 1 : data.size();
 }
 
@@ -132,7 +161,11 @@ size_t parser::table(Buffer& out, std::string_view data) {
     std::string_view line = data.substr(i, end - i);
     if (line.find('|') == std::string_view::npos) break;
     const size_t next = end < data.size() ? end + 1 : end;
-    tableRow(*this, body, data.substr(i, next - i), alignments, false);
+    // Past the padding budget the table ends, and the dispatcher reads the
+    // remaining lines as other blocks.
+    if (!tableRow(*this, body, data.substr(i, next - i), alignments, false)) {
+      break;
+    }
     i = next;
   }
   r->Table(out, header, body, alignments);

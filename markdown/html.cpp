@@ -389,8 +389,10 @@ void Html::DocumentFooter(Buffer& out) {
 
 std::string Html::ensureUniqueHeaderID(std::string_view id) {
   std::string current(id);
+  int steps = 0;
   for (auto found = headerIDs.find(current); found != headerIDs.end();
        found = headerIDs.find(current)) {
+    if (++steps > kHeaderIdSteps) return uniqueFallbackHeaderID(current);
     const int count = found->second;
     std::string candidate = current + "-" + std::to_string(count + 1);
     if (headerIDs.find(candidate) == headerIDs.end()) {
@@ -402,6 +404,17 @@ std::string Html::ensureUniqueHeaderID(std::string_view id) {
   }
   headerIDs.emplace(current, 0);
   return current;
+}
+
+std::string Html::uniqueFallbackHeaderID(std::string_view id) {
+  // The counter only grows, so an id already handed out can stand in the
+  // way of at most one attempt over the renderer's whole life.
+  std::string candidate;
+  do {
+    candidate = std::string(id) + "-" + std::to_string(++headerIdFallbacks_);
+  } while (headerIDs.find(candidate) != headerIDs.end());
+  headerIDs.emplace(candidate, 0);
+  return candidate;
 }
 
 void Html::TocHeaderWithAnchor(std::string_view text, int level,

@@ -100,6 +100,9 @@ class Html : public Renderer {
   // address; nothing otherwise.
   void maybeWriteAbsolutePrefix(Buffer& out, std::string_view link);
   // `id`, or a suffixed variant never handed out before; records the result.
+  // Ids made to clash on purpose (x, x-1, x-1-1, ... and then many x) would
+  // make each call walk the whole chain; after kHeaderIdSteps steps the id
+  // gets a numbered suffix instead, still unique (uniqueFallbackHeaderID).
   std::string ensureUniqueHeaderID(std::string_view id);
   // Adds a table-of-contents entry linking to `anchor` ("toc_N" if empty).
   void TocHeaderWithAnchor(std::string_view text, int level,
@@ -121,6 +124,13 @@ class Html : public Renderer {
   const smartypantsRenderer& smartypants;
 
  private:
+  // Ordinary documents need at most three steps; see ensureUniqueHeaderID.
+  static constexpr int kHeaderIdSteps = 16;
+  // `id` followed by "-" and the next number of a renderer-wide counter that
+  // makes it unique; records the result.
+  std::string uniqueFallbackHeaderID(std::string_view id);
+  int headerIdFallbacks_ = 0;
+
   // Writes " rel=..." and " target=..." pieces for a non-relative link.
   void writeRelAndTarget(Buffer& out, std::string_view link);
   void tableCell(Buffer& out, std::string_view text, int align,

@@ -83,6 +83,17 @@ reference* lookupExplicit(parser& p, inlineScan& scan, size_t from,
   return found;
 }
 
+// Pays for writing the destination and title of `ref` once more; false
+// when the reference budget cannot, and the reference then counts as
+// undefined. Inline links (no `ref`) cost nothing.
+bool takeExpansion(parser& p, const reference* ref) {
+  return ref == nullptr || p.budgets.references.take(ref->expansionCost);
+}
+
+void refundExpansion(parser& p, const reference* ref) {
+  if (ref != nullptr) p.budgets.references.refund(ref->expansionCost);
+}
+
 }  // namespace
 
 size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
@@ -117,6 +128,9 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
   std::string_view noteName;  // for footnote kinds: the reference's link
   int noteId = 0;
   size_t consumedTo;  // index just past the construct
+  // The definition whose destination and title a link or image would write
+  // again; null for inline links.
+  const reference* expanded = nullptr;
 
   // White space, line feeds included, may separate text and destination.
   size_t i = scan.skipWhite(textEnd + 1);
@@ -163,6 +177,12 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     title = ref->title;
     noteName = ref->link;
     noteId = ref->noteId;
+    expanded = ref;
+    // A footnote reference writes the definition's name (its slug) again.
+    if (kind == linkType::deferredFootnote ||
+        kind == linkType::inlineFootnote) {
+      if (!p.budgets.footnotes.take(footnoteCost(ref->link, {}))) return 0;
+    }
     consumedTo = idE + 1;
   } else {
     // Shortcut: the text names the reference.
@@ -179,6 +199,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       } else {
         note.link = slugify(id).substr(0, 16);
       }
+      if (!p.budgets.footnotes.take(footnoteCost(note.link, id))) return 0;
       note.title = std::move(id);
       p.inlineNotes.push_back(std::move(note));
       p.notes.push_back(&p.inlineNotes.back());
@@ -188,6 +209,10 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       reference* ref = lookupText(p, scan, textStart, textEnd, textHasLineFeed);
       if (ref == nullptr) return 0;
       if (kind == linkType::deferredFootnote) {
+        // Each reference renders the footnote once more in the list.
+        if (!p.budgets.footnotes.take(footnoteCost(ref->link, ref->title))) {
+          return 0;
+        }
         ref->noteId = static_cast<int>(p.notes.size()) + 1;
         p.notes.push_back(ref);
       }
@@ -195,27 +220,36 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       title = ref->title;
       noteName = ref->link;
       noteId = ref->noteId;
+      expanded = ref;
     }
     consumedTo = textEnd + 1;
   }
 
   const std::string_view text = data.substr(offset + 1, textEnd - offset - 1);
   if (kind == linkType::image) {
+    if (!takeExpansion(p, expanded)) return 0;
     Buffer address;
     unescapeText(address, destination);
-    if (address.empty()) return 0;  // an image needs somewhere to come from
+    if (address.empty()) {
+      refundExpansion(p, expanded);
+      return 0;  // an image needs somewhere to come from
+    }
     if (!out.empty() && out.back() == '!') out.pop_back();
     p.r->Image(out, address, title, text);
     return consumedTo - offset;
   }
 
   if (kind == linkType::normal) {
+    // Paid before anything is copied or rendered, so that references inside
+    // the text see what is left; given back when the link is refused.
+    if (!takeExpansion(p, expanded)) return 0;
     Buffer address;
     unescapeText(address, destination);
     // Rendering the text of a link that is refused anyway changes nothing,
     // unless an inline footnote in it would take a number.
     if (address.empty() &&
         !(footnotes && scan.hasCaretBracket(offset + 1, textEnd))) {
+      refundExpansion(p, expanded);
       return 0;
     }
     Buffer content;
@@ -223,7 +257,10 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       insideLinkScope inside(p);
       p.parseInline(content, text);
     }
-    if (address.empty() || content.empty()) return 0;
+    if (address.empty() || content.empty()) {
+      refundExpansion(p, expanded);
+      return 0;
+    }
     p.r->Link(out, address, title, content);
     return consumedTo - offset;
   }

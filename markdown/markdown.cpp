@@ -19,8 +19,8 @@ namespace markdown {
   std::abort();
 }
 
-parser::parser(Renderer* renderer, int extensions)
-    : r(renderer), flags(extensions) {
+parser::parser(Renderer* renderer, int extensions, size_t inputSize)
+    : r(renderer), flags(extensions), budgets(inputSize) {
   inlineCallback['*'] = emphasis;
   inlineCallback['_'] = emphasis;
   if (flags & ExtStrikethrough) inlineCallback['~'] = emphasis;
@@ -36,7 +36,7 @@ parser::parser(Renderer* renderer, int extensions)
 std::string Markdown(std::string_view input, Renderer* renderer,
                      int extensions) {
   if (renderer == nullptr) return {};
-  parser p(renderer, extensions);
+  parser p(renderer, extensions, input.size());
   std::string text = p.firstPass(input);
   return p.secondPass(text);
 }
@@ -279,6 +279,7 @@ size_t parser::isReference(std::string_view data, int tabSize) {
       ref.title =
           std::string(data.substr(s.titleOffset, s.titleEnd - s.titleOffset));
     }
+    ref.expansionCost = referenceCost(ref.link, ref.title);
   }
   if (lineEnd == 0) return 0;
   refs.insert_or_assign(referenceKey(id), std::move(ref));

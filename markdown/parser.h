@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "markdown/document_index.h"
+#include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
 
@@ -28,6 +29,8 @@ struct reference {
   std::string title;  // title; for a footnote its contents, ending in '\n'
   int noteId = 0;     // non-zero marks a footnote; its number once referenced
   bool hasBlock = false;  // footnote contents are rendered as blocks
+  // What each use of a link reference costs (referenceCost), counted once.
+  size_t expansionCost = 0;
 };
 
 class parser;
@@ -40,7 +43,8 @@ using inlineParser = size_t (*)(parser& p, Buffer& out, std::string_view data,
 
 class parser {
  public:
-  parser(Renderer* renderer, int extensions);
+  // `inputSize` sizes the expansion budgets (expansion_budget.h).
+  parser(Renderer* renderer, int extensions, size_t inputSize = 0);
 
   Renderer* r;
   // Definitions by key: the id lower-cased (see referenceKey).
@@ -50,6 +54,9 @@ class parser {
   int nesting = 0;
   int maxNesting = 16;
   bool insideLink = false;
+  // What repeated text (reference expansion, table padding, footnotes) may
+  // still cost in this conversion.
+  expansionBudgets budgets;
   // Footnotes in the order their references were met (may repeat a record).
   std::vector<reference*> notes;
   // Records made for inline footnotes; a deque keeps pointers stable.
