@@ -29,13 +29,14 @@ size_t referenceCost(std::string_view link, std::string_view title) {
 }
 
 size_t footnoteCost(std::string_view name, std::string_view contents) {
-  return contents.size() + 4 * name.size() + 1;
+  return contents.size() + 4 * name.size() + 16;
 }
 
 expansionBudgets::expansionBudgets(size_t inputSize)
     : references(std::max(inputSize, kReferenceBudgetFloor)),
       paddedCells(std::max(inputSize / kInputBytesPerPaddedCell,
                            kPaddedCellsFloor)),
-      footnotes(std::max(inputSize, kFootnoteBudgetFloor)) {}
+      footnotes(std::max(kFootnoteBudgetPerInputByte * inputSize,
+                         kFootnoteBudgetFloor)) {}
 
 }  // namespace markdown

@@ -47,8 +47,10 @@ constexpr size_t kReferenceBudgetFloor = 100'000;
 constexpr size_t kInputBytesPerPaddedCell = 8;
 constexpr size_t kPaddedCellsFloor = 4096;
 
-// Footnote contents rendered in the footnote list, plus the names written
-// with them (footnoteCost), per document: the input's size, and at least this.
+// Footnote contents rendered in the footnote list, with the names and markup
+// written for them (footnoteCost), per document: this many times the input's
+// size, and at least kFootnoteBudgetFloor.
+constexpr size_t kFootnoteBudgetPerInputByte = 4;
 constexpr size_t kFootnoteBudgetFloor = 100'000;
 
 // What one use of a reference costs: each byte of its destination and title
@@ -58,8 +60,8 @@ constexpr size_t kFootnoteBudgetFloor = 100'000;
 size_t referenceCost(std::string_view link, std::string_view title);
 
 // What one footnote reference costs: the contents rendered again in the
-// list, and the anchor name written with the reference and with the item
-// (twice each, with return links), plus one so nothing is free.
+// list, the anchor name written with the reference and with the item (twice
+// each, with return links), and a fixed part for the markup around them.
 size_t footnoteCost(std::string_view name, std::string_view contents);
 
 // The budgets of one conversion, sized from its input's length.

@@ -245,11 +245,19 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     if (!takeExpansion(p, expanded)) return 0;
     Buffer address;
     unescapeText(address, destination);
-    // Rendering the text of a link that is refused anyway changes nothing,
-    // unless an inline footnote in it would take a number.
-    if (address.empty() &&
-        !(footnotes && scan.hasCaretBracket(offset + 1, textEnd))) {
+    if (address.empty()) {
       refundExpansion(p, expanded);
+      // Rendering the text of a link that is refused anyway changes nothing,
+      // unless an inline footnote in it would take a number. The text is
+      // read once more after the refusal, so nested links of this kind
+      // would double the work at every level: the footnote budget pays for
+      // the extra reading.
+      if (footnotes && scan.hasCaretBracket(offset + 1, textEnd) &&
+          p.budgets.footnotes.take(text.size())) {
+        Buffer content;
+        insideLinkScope inside(p);
+        p.parseInline(content, text);
+      }
       return 0;
     }
     Buffer content;
@@ -257,7 +265,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       insideLinkScope inside(p);
       p.parseInline(content, text);
     }
-    if (address.empty() || content.empty()) {
+    if (content.empty()) {
       refundExpansion(p, expanded);
       return 0;
     }

@@ -1,88 +1,220 @@
 #!/usr/bin/env python3
-"""Hostile documents through the program: each must give exit status 0,
-nothing on standard error, a result, and peak memory linear in its size.
+"""Hostile documents through the program.
 
-Usage: tests/hostile/run.py PATH/TO/quorbel_markdown
-Prints one line per document with its size, wall time and peak memory; the
-times are for information only.
+Every document is a shape drawn at two sizes, n and 4n. Each run must give
+exit status 0, nothing on standard error, a result, at most 32n + 256 KiB of
+output and peak memory within 48n + 64 MiB. From the smaller run to the larger
+one, output, memory and processor time may grow about four times, as the
+input does; more than five times means work or output that is not linear in
+the input, and fails. Memory is counted above what an empty document takes,
+and small figures are raised to a noise floor first (4 MiB, 10 ms) so that a
+millisecond of jitter cannot fail a shape. A shape whose time grew too much
+is measured twice more and judged on its fastest runs.
+
+Usage: tests/hostile/run.py PATH/TO/quorbel_markdown [NAME-SUBSTRING]
+Prints one line per shape: its two sizes, the figures of the larger run and
+the three growth factors.
 """
 import os
 import random
 import subprocess
 import sys
 import tempfile
-import time
 
+KB = 1 << 10
 MB = 1 << 20
 
+GROWTH_LIMIT = 5.0
+TIME_FLOOR = 0.010  # seconds
+MEMORY_FLOOR = 4 * MB  # bytes above the empty document's peak
 
-def documents():
+
+def output_bound(n):
+    return 32 * n + 256 * KB
+
+
+def memory_bound(n):
+    return 48 * n + 64 * MB
+
+
+def reference_uses(form, s, where="line"):
+    """One definition with a long destination and a long title, used many
+    times in `form`, on one line, in list items, in quotes or in table
+    cells."""
+    definition = (b"[a]: /" + b"d" * (8000 * s) + b' "' + b"t" * (2000 * s)
+                  + b'"\n\n')
+    uses = 2500 * s
+    if where == "line":
+        body = (form + b" ") * uses + b"\n"
+    elif where == "list":
+        body = (b"* " + (form + b" ") * 5 + b"\n") * (uses // 5)
+    elif where == "quote":
+        body = (b"> " + (form + b" ") * 5 + b"\n") * (uses // 5)
+    elif where == "cells":
+        body = b"h | h\n--- | ---\n" + (form + b" | " + form + b"\n") * (uses // 2)
+    return definition + body
+
+
+def many_references(s):
+    """Many distinct definitions with long destinations, each used often."""
+    count = 100 * s
+    definitions = b"".join(
+        b"[r%d]: /%s 'title %d'\n" % (i, b"p" * 1000, i) for i in range(count))
+    uses = b"".join(b"[x][r%d] ![r%d] [r%d] " % (i % count, i % count, i % count)
+                    for i in range(count * 20))
+    return definitions + b"\n" + uses + b"\n"
+
+
+def wide_table(s, delimiter=b"---|", prefix=b"", indent=b""):
+    """A header of many columns over many rows of one cell."""
+    columns = 600 * s
+    rows = 3000 * s
+    header = prefix + b"|" + b"h|" * columns + b"\n"
+    lines = indent + b"|" + delimiter * columns + b"\n" + (indent + b"|\n") * rows
+    return header + lines
+
+
+def table_in_list(s, delimiter=b"---|"):
+    # A blank line and four spaces make the table a block of the item.
+    return b"* item\n\n" + wide_table(s, delimiter, b"    ", b"    ")
+
+
+def table_in_quote(s, delimiter=b":-:|"):
+    columns = 600 * s
+    rows = 3000 * s
+    return (b"> |" + b"h|" * columns + b"\n> |" + delimiter * columns + b"\n"
+            + b"> |\n" * rows)
+
+
+def shapes():
     rnd = random.Random(1234)
     words = b"lorem ipsum *dolor* sit_amet [consectetur] `adipiscing` elit -- "
-    yield "10 MB on a single line", (words * (10 * MB // len(words) + 1))[: 10 * MB]
-    yield "10 MB of triggers on one line", (b"*_~`[]()<>&:!^\\\"'" * (10 * MB // 17))
-    yield "100 000 nested quote markers", b">" * 100_000 + b" deep\n"
-    yield "100 000 spaced quote markers", b"> " * 100_000 + b"deep\n"
-    yield "100 000 quote lines deepening", b"".join(
-        b">" * (i % 40) + b" x\n" for i in range(100_000))
-    yield "100 000 [", b"[" * 100_000
-    yield "100 000 [a] (", b"[a] (" * 100_000
-    yield "100 000 ![", b"![" * 100_000 + b"]"
-    yield "100 000 *", b"*a " * 100_000
-    yield "100 000 **", b"**a " * 100_000
-    yield "100 000 ~~", b"~~a " * 100_000
-    yield "100 000 `", b"`a " * 100_000
-    yield "100 000 <", b"<a " * 100_000
-    yield "100 000 http://", b"http://x. " * 100_000
-    yield "100 000 unclosed fences", b"```\ncode\n" * 100_000
-    yield "100 000 unclosed HTML blocks", b"<div>\ntext\n" * 100_000
-    yield "100 000 nested list items", b"".join(
-        b" " * (i % 60) + b"* item\n" for i in range(100_000))
-    yield "100 000 table rows", b"a|b\n---|---\n" + b"1|2\n" * 100_000
-    yield "100 000 reference definitions", b"".join(
-        b"[r%d]: /u%d 'T'\n[x][r%d]\n" % (i, i, i) for i in range(100_000))
-    yield "NUL bytes", b"a\0b\0\0*c\0*\n" * 100_000
-    yield "invalid UTF-8", bytes(rnd.randrange(0x80, 0x100) for _ in range(1 * MB))
-    yield "every byte value", bytes(range(256)) * 4096
-    yield "random bytes", bytes(rnd.randrange(0, 256) for _ in range(1 * MB))
-    yield "CR-only line ends", b"line *one*\rline two\r\r" * 100_000
-    yield "100 000 raw tags", b"<b onclick=x>" * 100_000
-    yield "100 000 open comments", b"<!-- " * 100_000
-    yield "one tag of a million attributes", b"<a " + b"b " * 1_000_000 + b">"
+    # Repeated text: reference expansion and table padding.
+    yield "references as links", lambda s: reference_uses(b"[a]", s)
+    yield "references as images", lambda s: reference_uses(b"![a]", s)
+    yield "references collapsed", lambda s: reference_uses(b"[a][]", s)
+    yield "references full", lambda s: reference_uses(b"[x][a]", s)
+    yield "references in list items", lambda s: reference_uses(b"[a]", s, "list")
+    yield "references in quotes", lambda s: reference_uses(b"![a]", s, "quote")
+    yield "references in table cells", lambda s: reference_uses(b"[x][a]", s, "cells")
+    yield "many references used often", many_references
+    yield "wide header, short rows", wide_table
+    yield "wide centred header, short rows", lambda s: wide_table(s, b":-:|")
+    yield "wide right-aligned header", lambda s: wide_table(s, b"--:|")
+    yield "wide header in a quote", table_in_quote
+    yield "wide header in a list item", table_in_list
+    yield "many small padded tables", lambda s: (
+        b"|a|b|c|d|e|f|g|h|\n|:-:|:-:|:-:|:-:|:-:|:-:|:-:|:-:|\n|\n|\n\n" * (5000 * s))
+    # Long lines, many openers, deep nesting.
+    yield "MB on a single line", lambda s: (words * (s * 640 * KB // len(words) + 1))[: s * 640 * KB]
+    yield "MB of triggers on one line", lambda s: b"*_~`[]()<>&:!^\\\"'" * (s * 40000)
+    yield "nested quote markers", lambda s: b">" * (25_000 * s) + b" deep\n"
+    yield "spaced quote markers", lambda s: b"> " * (25_000 * s) + b"deep\n"
+    yield "quote lines deepening", lambda s: b"".join(
+        b">" * (i % 40) + b" x\n" for i in range(25_000 * s))
+    yield "nested links", lambda s: (b"[" * 20 + b"a" + b"](x)" * 20 + b" ") * (2000 * s)
+    yield "[", lambda s: b"[" * (25_000 * s)
+    yield "[a] (", lambda s: b"[a] (" * (25_000 * s)
+    yield "![", lambda s: b"![" * (25_000 * s) + b"]"
+    yield "*", lambda s: b"*a " * (25_000 * s)
+    yield "**", lambda s: b"**a " * (25_000 * s)
+    yield "~~", lambda s: b"~~a " * (25_000 * s)
+    yield "`", lambda s: b"`a " * (25_000 * s)
+    yield "<", lambda s: b"<a " * (25_000 * s)
+    yield "http://", lambda s: b"http://x. " * (25_000 * s)
+    yield "unclosed fences", lambda s: b"```\ncode\n" * (25_000 * s)
+    yield "unclosed HTML blocks", lambda s: b"<div>\ntext\n" * (25_000 * s)
+    yield "nested list items", lambda s: b"".join(
+        b" " * (i % 60) + b"* item\n" for i in range(25_000 * s))
+    yield "table rows", lambda s: b"a|b\n---|---\n" + b"1|2\n" * (25_000 * s)
+    yield "reference definitions", lambda s: b"".join(
+        b"[r%d]: /u%d 'T'\n[x][r%d]\n" % (i, i, i) for i in range(25_000 * s))
+    # Bytes of every kind.
+    yield "NUL bytes", lambda s: b"a\0b\0\0*c\0*\n" * (25_000 * s)
+    yield "NUL bytes in addresses", lambda s: b"[a](/\0\0\0\0) ![b](\0\0?\0) " * (10_000 * s)
+    yield "invalid UTF-8", lambda s: bytes(rnd.randrange(0x80, 0x100) for _ in range(s * 256 * KB))
+    yield "every byte value", lambda s: bytes(range(256)) * (1024 * s)
+    yield "random bytes", lambda s: bytes(rnd.randrange(0, 256) for _ in range(s * 256 * KB))
+    yield "CR-only line ends", lambda s: b"line *one*\rline two\r\r" * (25_000 * s)
+    # Raw HTML for the sanitizer.
+    yield "raw tags", lambda s: b"<b onclick=x>" * (25_000 * s)
+    yield "open comments", lambda s: b"<!-- " * (25_000 * s)
+    yield "one tag of many attributes", lambda s: b"<a " + b"b " * (250_000 * s) + b">"
+    yield "one image of many empty attributes", lambda s: b"<img src=/ " + b"alt " * (100_000 * s) + b">"
+    yield "character references", lambda s: b"&#0;&quot;&amp;&lt;&#x10FFFF;&NotEqualTilde; " * (10_000 * s)
+
+
+def run(binary, doc):
+    """Runs the program on `doc`: (status, stdout, stderr, seconds of
+    processor time, peak memory in bytes)."""
+    with tempfile.TemporaryFile() as inp, tempfile.TemporaryFile() as out, \
+            tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile("r") as peak:
+        inp.write(doc)
+        inp.seek(0)
+        # /usr/bin/time reports the program's own peak: a process forked from
+        # this one would start with the interpreter's peak as its own. The
+        # processor time comes from wait4, to the microsecond.
+        proc = subprocess.Popen(["/usr/bin/time", "-o", peak.name, "-f", "%M", binary],
+                                stdin=inp, stdout=out, stderr=err)
+        _, status, usage = os.wait4(proc.pid, 0)
+        out.seek(0)
+        err.seek(0)
+        lines = peak.read().split()
+        peak_kb = int(lines[-1]) if lines and lines[-1].isdigit() else -1
+        return (os.waitstatus_to_exitcode(status), out.read(), err.read(),
+                usage.ru_utime + usage.ru_stime, peak_kb * KB)
+
+
+def growth(small, large, floor):
+    return max(large, floor) / max(small, floor)
 
 
 def main():
     binary = sys.argv[1]
+    only = sys.argv[2] if len(sys.argv) > 2 else None
+    base_memory = run(binary, b"")[4]
     failures = 0
-    for name, doc in documents():
-        with tempfile.TemporaryFile() as inp:
-            inp.write(doc)
-            inp.seek(0)
-            start = time.monotonic()
-            # A guard against hangs only; speed is measured by benchmarks.
-            proc = subprocess.run(
-                ["/usr/bin/time", "-f", "%M", binary], stdin=inp,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-            elapsed = time.monotonic() - start
-        err_lines = proc.stderr.decode("utf-8", "replace").strip().splitlines()
-        peak_kb = int(err_lines[-1]) if err_lines and err_lines[-1].isdigit() else -1
-        own_stderr = err_lines[:-1]
-        limit_kb = (48 * len(doc)) // 1024 + 64 * 1024
+    for name, make in shapes():
+        if only and only not in name:
+            continue
+        docs = (make(1), make(4))
         problems = []
-        if proc.returncode != 0:
-            problems.append("exit status %d" % proc.returncode)
-        if own_stderr:
-            problems.append("standard error: %r" % own_stderr[:3])
-        if not proc.stdout:
-            problems.append("empty output")
-        if peak_kb < 0 or peak_kb > limit_kb:
-            problems.append("peak memory %d KB over %d KB" % (peak_kb, limit_kb))
+        figures = []
+        for doc in docs:
+            status, out, err, seconds, peak = run(binary, doc)
+            if status != 0:
+                problems.append("exit status %d at %d bytes" % (status, len(doc)))
+            if err:
+                problems.append("standard error: %r" % err[:200])
+            if not out:
+                problems.append("empty output at %d bytes" % len(doc))
+            if len(out) > output_bound(len(doc)):
+                problems.append("output %d bytes over %d" % (len(out), output_bound(len(doc))))
+            if peak > memory_bound(len(doc)):
+                problems.append("peak memory %d KB over %d KB" % (peak // KB, memory_bound(len(doc)) // KB))
+            figures.append([len(out), seconds, max(peak - base_memory, 0)])
+        (out1, t1, m1), (out4, t4, m4) = figures
+        time_growth = growth(t1, t4, TIME_FLOOR)
+        for _ in range(2):
+            if time_growth <= GROWTH_LIMIT:
+                break
+            t1 = min(t1, run(binary, docs[0])[3])
+            t4 = min(t4, run(binary, docs[1])[3])
+            time_growth = growth(t1, t4, TIME_FLOOR)
+        out_growth = growth(out1, out4, 1)
+        memory_growth = growth(m1, m4, MEMORY_FLOOR)
+        for what, factor in (("output", out_growth), ("memory", memory_growth),
+                             ("time", time_growth)):
+            if factor > GROWTH_LIMIT:
+                problems.append("%s grew %.1f times" % (what, factor))
         status = "FAIL " + "; ".join(problems) if problems else "ok"
-        print("%-34s %9d bytes %7.2f s %8d KB  %s" % (
-            name, len(doc), elapsed, peak_kb, status), flush=True)
+        print("%-32s %8d/%8d bytes %10d out %6.2f s %7d KB  x%.1f x%.1f x%.1f  %s" % (
+            name, len(docs[0]), len(docs[1]), out4, t4, (m4 + base_memory) // KB,
+            out_growth, memory_growth, time_growth, status), flush=True)
         failures += bool(problems)
     if failures:
-        print("%d hostile document(s) failed" % failures)
+        print("%d hostile shape(s) failed" % failures)
         return 1
     return 0
 
