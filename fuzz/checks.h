@@ -252,6 +252,22 @@ inline void checkSanitizedTokens(std::string_view html) {
   }
 }
 
+// What the program promises operators about its output (README, "Limits"):
+// at most 32 bytes per input byte plus 256 KiB, whatever the input.
+constexpr size_t kOutputBytesPerInputByte = 32;
+constexpr size_t kOutputAllowance = 256 * 1024;
+
+inline size_t programOutputBound(size_t inputSize) {
+  return kOutputBytesPerInputByte * inputSize + kOutputAllowance;
+}
+
+inline void checkProgramOutputSize(size_t inputSize, size_t outputSize) {
+  if (outputSize > programOutputBound(inputSize)) {
+    fail("output larger than 32 bytes per input byte and 256 KiB",
+         "input of " + std::to_string(inputSize) + " bytes gave " + std::to_string(outputSize) + " bytes");
+  }
+}
+
 // Both readings of a sanitized fragment.
 inline void checkSanitized(std::string_view html) {
   checkSanitizedForm(html);

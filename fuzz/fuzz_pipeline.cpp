@@ -1,13 +1,15 @@
 // The whole program's pipeline: Markdown through the engine in the driver's
 // fixed configuration, then through the user-generated-content policy. The
-// result must hold nothing outside the whitelist and stay within a size
-// bound; an engine invariant that fires aborts, which is a finding too.
+// result must hold nothing outside the whitelist and stay within the output
+// bound of the README; an engine invariant that fires aborts, which is a
+// finding too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/checks.h"
+#include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "sanitizer/policies.h"
 #include "sanitizer/policy.h"
@@ -17,31 +19,17 @@ namespace {
 constexpr int kRendererFlags = 0x7800;  // XHTML, smartypants, fractions, LaTeX dashes
 constexpr int kExtensions = 0x4df;
 
-// An upper bound on the output size. Linear part: no construct turns one
-// input byte into more than about 27 output bytes (a ">" opening a block
-// quote writes "<blockquote>\n</blockquote>\n"; a "|" of a table row writes
-// a cell with its alignment attribute), and the sanitizer at most quintuples
-// what it re-escapes; 64 per byte leaves room. Two constructs repeat text
-// that stands elsewhere, so the bound has a term for each:
-//   - a reference link writes its definition's address and title (each byte
-//     at most 10 bytes once escaped) at every use, and every use ends in "]";
-//   - a table row is padded with empty cells (under 32 bytes each) up to the
-//     column count of the header, which is at most the most "|" on any line
-//     plus one, and each row takes a line.
-size_t outputBound(std::string_view in) {
-  size_t brackets = 0, lines = 1, pipes = 0, maxPipes = 0;
-  for (char c : in) {
-    if (c == ']') ++brackets;
-    if (c == '|') ++pipes;
-    if (c == '\n' || c == '\r') {
-      ++lines;
-      if (pipes > maxPipes) maxPipes = pipes;
-      pipes = 0;
-    }
-  }
-  if (pipes > maxPipes) maxPipes = pipes;
-  const size_t n = in.size();
-  return 64 * n + 1024 + 16 * n * brackets + 32 * lines * (maxPipes + 1);
+// A tighter bound that checks the reasoning behind the promise: without the
+// repeated text, no construct writes more than 25 bytes per input byte (a
+// "|" that makes a centred cell, "<td align="center"></td>" and a line feed),
+// and the sanitizer only shrinks the engine's escapes; repeated text adds at
+// most the reference budget (weighted by the most each byte can become) and
+// 25 bytes per padded cell. 26 per byte and 1 KiB leave room for the markup
+// of a short document. Past the budgets' floors this is 30.2 bytes per input
+// byte, inside the promise's 32.
+size_t budgetedOutputBound(size_t n) {
+  const markdown::expansionBudgets budgets(n);
+  return 26 * n + 1024 + budgets.references.left() + 25 * budgets.paddedCells.left();
 }
 
 }  // namespace
@@ -53,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sanitizer::Policy policy = sanitizer::UGCPolicy();
   const std::string out = policy.SanitizeBytes(html);
   fuzzcheck::checkSanitized(out);
-  if (out.size() > outputBound(input)) {
-    fuzzcheck::fail("output larger than the size bound", "input of " + std::to_string(size) + " bytes gave " +
-                                                              std::to_string(out.size()) + " bytes");
+  // Repeated text (reference expansion, table padding) is budgeted, so no
+  // input, however built, may go past the bound the README promises.
+  fuzzcheck::checkProgramOutputSize(size, out.size());
+  if (out.size() > budgetedOutputBound(size)) {
+    fuzzcheck::fail("output larger than 26 bytes per input byte and the budgets",
+                    "input of " + std::to_string(size) + " bytes gave " + std::to_string(out.size()) + " bytes");
   }
   return 0;
 }

@@ -69,4 +69,12 @@ TEST(FuzzChecksDeathTest, StopsOnUnsafeOrMalformedOutput) {
   }
 }
 
+TEST(FuzzChecksDeathTest, OutputBoundIs32PerByteAnd256KiB) {
+  EXPECT_EQ(fuzzcheck::programOutputBound(0), 256u * 1024);
+  EXPECT_EQ(fuzzcheck::programOutputBound(1000), 32u * 1000 + 256 * 1024);
+  fuzzcheck::checkProgramOutputSize(1000, fuzzcheck::programOutputBound(1000));
+  EXPECT_DEATH(fuzzcheck::checkProgramOutputSize(1000, fuzzcheck::programOutputBound(1000) + 1),
+               "output larger than 32 bytes per input byte");
+}
+
 }  // namespace
