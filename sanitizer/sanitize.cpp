@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sanitizer/balance.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
@@ -211,17 +212,99 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
   }
 }
 
-// The token loop. Two single flags, not stacks: nesting is not tracked.
+// The allowed elements the input has opened and not yet closed, each with
+// whether its start tag was written. An element whose start tag was dropped
+// has its own end tag dropped too, and only that one, however much is
+// nested inside it; elements without content are never recorded.
+class InputNesting {
+ public:
+  // `name` is the policy's own key, which outlives the run.
+  void open(const std::string& name, bool written) {
+    const uint32_t counter = counterOf(&name);
+    ++counters_[counter];
+    entries_.push_back(Entry{&name, counter, written});
+  }
+
+  // Whether the end tag of `name` may go on to be written: false when it
+  // ends an element whose start tag was dropped. The element it ends, and
+  // whatever the input left open inside it, are forgotten.
+  bool close(const std::string& name) {
+    if (entries_.empty() || counters_[counterOf(&name)] == 0) return true;
+    size_t i = entries_.size();
+    while (entries_[--i].name != &name) {
+    }
+    const bool written = entries_[i].written;
+    for (size_t j = i; j < entries_.size(); ++j) --counters_[entries_[j].counter];
+    entries_.resize(i);
+    return written;
+  }
+
+ private:
+  struct Entry {
+    const std::string* name;
+    uint32_t counter;  // index into counters_
+    bool written;
+  };
+  struct Slot {
+    const std::string* name = nullptr;
+    uint32_t counter = 0;
+  };
+
+  // The counter of open entries for `name`, found through an open-addressing
+  // table keyed by the name's address: a lookup on every tag, so no
+  // general-purpose map.
+  uint32_t counterOf(const std::string* name) {
+    if (2 * (counters_.size() + 1) > slots_.size()) grow();
+    size_t i = slotOf(name);
+    while (slots_[i].name != name) {
+      if (slots_[i].name == nullptr) {
+        slots_[i] = Slot{name, static_cast<uint32_t>(counters_.size())};
+        counters_.push_back(0);
+        break;
+      }
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return slots_[i].counter;
+  }
+
+  size_t slotOf(const std::string* name) const {
+    const uint64_t address = reinterpret_cast<uintptr_t>(name);
+    return static_cast<size_t>((address * 0x9E3779B97F4A7C15ull) >> 40) &
+           (slots_.size() - 1);
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.name == nullptr) continue;
+      size_t i = slotOf(s.name);
+      while (slots_[i].name != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+  std::vector<size_t> counters_;
+};
+
+// The token loop. `skipElementContent` is a single flag: the text inside a
+// content-skipping element that is not allowed is dropped until the end tag
+// of any such element. Every kept tag goes through the balancer, which keeps
+// the output well nested.
 void sanitize(const Policy& p, std::string_view html, std::string& out) {
   out.reserve(html.size() + html.size() / 8 + 16);
   Tokenizer tokenizer(html);
+  Balancer balancer(out);
+  InputNesting nesting;
   bool skipElementContent = false;
-  bool skipClosingTag = false;
   for (;;) {
     const TokenType type = tokenizer.next();
     Token& token = tokenizer.token();
     switch (type) {
       case TokenType::EndOfInput:
+        balancer.finish();
         return;
       case TokenType::Doctype:
         if (p.allowDocType) {
@@ -242,30 +325,36 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
           }
           break;
         }
-        sanitizeAttrs(p, token.data, token.attributes, element->second);
+        const std::string& name = element->first;
+        const bool hasEndTag = !selfClosing && !balancer.isVoid(name);
+        sanitizeAttrs(p, name, token.attributes, element->second);
         if (token.attributes.empty() &&
-            !p.setOfElementsWithoutAttrs.contains(token.data)) {
-          if (!selfClosing) skipClosingTag = true;
+            !p.setOfElementsWithoutAttrs.contains(name)) {
+          if (hasEndTag) nesting.open(name, false);
           break;
         }
-        writeTag(out, token, "<", selfClosing ? "/>" : ">");
+        const bool written = balancer.start(name, selfClosing, [&] {
+          writeTag(out, token, "<", selfClosing ? "/>" : ">");
+        });
+        if (hasEndTag) nesting.open(name, written);
         break;
       }
-      case TokenType::EndTag:
-        if (skipClosingTag) {
-          skipClosingTag = false;
-          break;
-        }
-        if (!p.elsAndAttrs.contains(token.data)) {
+      case TokenType::EndTag: {
+        auto element = p.elsAndAttrs.find(token.data);
+        if (element == p.elsAndAttrs.end()) {
           if (p.setOfElementsToSkipContent.contains(token.data)) {
             skipElementContent = false;
           }
           break;
         }
-        writeTag(out, token, "</", ">");
+        if (nesting.close(element->first)) balancer.end(element->first);
         break;
+      }
       case TokenType::Text:
-        if (!skipElementContent) appendEscaped(out, token.data);
+        if (!skipElementContent) {
+          balancer.text(token.data);
+          appendEscaped(out, token.data);
+        }
         break;
     }
   }

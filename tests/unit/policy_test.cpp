@@ -122,8 +122,11 @@ TEST(PolicyBuilder, NamesAreLowerCased) {
   EXPECT_TRUE(p.globalAttrs.contains("title"));
   EXPECT_TRUE(p.elsAndAttrs.contains("span"));
   EXPECT_TRUE(p.elsAndAttrs.contains("\xC3\xA9l"));  // "él"
-  EXPECT_EQ(p.Sanitize("<td align=\"left\" valign=\"top\">x</td>"),
-            "<td align=\"left\" valign=\"top\">x</td>");
+  // A cell is written only inside a row of a table, as a browser keeps it.
+  p.AllowElements({"Table", "TR"});
+  EXPECT_EQ(p.Sanitize("<table><tr><td align=\"left\" valign=\"top\">x</td>"
+                       "</tr></table>"),
+            "<table><tr><td align=\"left\" valign=\"top\">x</td></tr></table>");
 }
 
 TEST(PolicyBuilder, LaterRuleReplacesEarlierOne) {

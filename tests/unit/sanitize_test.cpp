@@ -93,10 +93,13 @@ TEST(SanitizeLoop, ElementsAndText) {
       {"<script>alert(1)</script>after", "after"},
       {"<b onclick=\"x()\">bold</b>", "<b>bold</b>"},
       {"<P>x</P>", "<p>x</p>"},
-      {"<p>x", "<p>x"},
-      {"</p>x</b>", "</p>x</b>"},
+      // What is left open is closed; end tags that close nothing go.
+      {"<p>x", "<p>x</p>"},
+      {"</p>x</b>", "x"},
       {"<div><i>x</i></div>", "x"},
-      {"<b/>x", "<b/>x"},
+      // A browser ignores the slash of an element with content: it is
+      // closed at once.
+      {"<b/>x", "<b/></b>x"},
       {"<script/>x", "x"},
       // Content-skipping elements drop their text but not allowed tags.
       {"<object><b>x</b></object>y", "<b></b>y"},
@@ -108,14 +111,27 @@ TEST(SanitizeLoop, ElementsAndText) {
   EXPECT_EQ(p.Sanitize("<!DOCTYPE html>x"), "<!DOCTYPE html>x");
 }
 
-TEST(SanitizeLoop, SkipClosingTagSwallowsTheNextEndTag) {
-  expectSanitized(linkPolicy(), {
+TEST(SanitizeLoop, DroppedElementSkipsOnlyItsOwnEndTag) {
+  Policy p = linkPolicy();
+  p.AllowAttrs({"src"}).OnElements({"img"});
+  expectSanitized(p, {
       {"<p><a>x</a>y</p>", "<p>xy</p>"},
-      {"<p><a>x</p>", "<p>x"},
-      {"<a>x<script>y</script>z<b>w</b>", "x<b></b>"},
+      {"<p><a>x</p>", "<p>x</p>"},
+      {"<p><a><b>x</b>y</a>z</p>", "<p><b>x</b>yz</p>"},
+      {"<a>x<script>y</script>z<b>w</b>", "xz<b>w</b>"},
       {"<p><a href=\"ftp://x/\">t</a> u</p>", "<p>t u</p>"},
-      // A self-closing tag left without attributes swallows nothing.
+      // Nested elements of the same name: each end tag ends its own one.
+      {"<a>1<a href=\"/k\">2</a>3</a>4",
+       "1<a href=\"/k\" rel=\"nofollow\">2</a>34"},
+      {"<a href=\"/k\">1<a>2</a>3</a>4",
+       "<a href=\"/k\" rel=\"nofollow\">123</a>4"},
+      // An end tag that also ends a dropped element inside the element it
+      // closes leaves no skip behind.
+      {"<b><a>x</b>y</a>", "<b>x</b>y"},
+      // Elements without content skip nothing.
       {"<p><a href=\"ftp://x/\"/>y</p>", "<p>y</p>"},
+      {"<p>x<img src=\"javascript:y\">z</p><p>w</p>", "<p>xz</p><p>w</p>"},
+      {"<p>x<img>z</p>", "<p>xz</p>"},
   });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitizer/balance.h"
 #include "sanitizer/helpers.h"
 
 namespace {
@@ -30,6 +31,33 @@ void expectSanitized(const Policy& p, const std::vector<Case>& cases) {
 
 std::string patternText(const Pattern& pattern) {
   return pattern ? pattern->pattern() : "";
+}
+
+// Cells stand in a row of a table: outside one a browser ignores them, and
+// so does the sanitizer.
+std::string inRow(const std::string& cells) {
+  return "<table><tr>" + cells + "</tr></table>";
+}
+
+// The element with the text "t" in it (a column group holds no text), in
+// the markup a browser keeps it in: table parts inside a table, items inside
+// a list. An element without content stands alone, or in its column group.
+std::string sample(const std::string& name, const std::string& attrs) {
+  if (name == "col") {
+    return "<table><colgroup><col" + attrs + "></colgroup></table>";
+  }
+  if (sanitizer::isVoidElement(name)) return "<" + name + attrs + ">";
+  const std::string content = name == "colgroup" ? "" : "t";
+  const std::string element =
+      "<" + name + attrs + ">" + content + "</" + name + ">";
+  if (name == "td" || name == "th") return inRow(element);
+  if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot" ||
+      name == "caption" || name == "colgroup") {
+    return "<table>" + element + "</table>";
+  }
+  if (name == "li") return "<ul>" + element + "</ul>";
+  if (name == "dd" || name == "dt") return "<dl>" + element + "</dl>";
+  return element;
 }
 
 TEST(UGCPolicy, FlagsSchemesAndGlobalAttributes) {
@@ -77,11 +105,9 @@ TEST(UGCPolicy, ElementsWithOnlyGlobalRules) {
     const std::string tag = name;
     ASSERT_TRUE(p.elsAndAttrs.contains(tag)) << tag;
     EXPECT_TRUE(p.elsAndAttrs.at(tag).empty()) << tag;
-    EXPECT_EQ(p.Sanitize("<" + tag + " onclick=\"x()\" dir=\"RTL\">t</" + tag +
-                         ">"),
-              "<" + tag + " dir=\"RTL\">t</" + tag + ">");
-    EXPECT_EQ(p.Sanitize("<" + tag + ">t</" + tag + ">"),
-              "<" + tag + ">t</" + tag + ">");
+    EXPECT_EQ(p.Sanitize(sample(tag, " onclick=\"x()\" dir=\"RTL\"")),
+              sample(tag, " dir=\"RTL\""));
+    EXPECT_EQ(p.Sanitize(sample(tag, "")), sample(tag, ""));
   }
 }
 
@@ -177,8 +203,9 @@ TEST(UGCPolicy, ElementsWithTheirOwnRules) {
       EXPECT_EQ(patternText(rules.at(attr).regexp), text)
           << e.name << " " << attr;
     }
-    const std::string bare = "<" + e.name + ">t</" + e.name + ">";
-    EXPECT_EQ(p.Sanitize(bare), e.writtenWithoutAttrs ? bare : "t") << e.name;
+    const std::string bare = sample(e.name, "");
+    const std::string text = sanitizer::isVoidElement(e.name) ? "" : "t";
+    EXPECT_EQ(p.Sanitize(bare), e.writtenWithoutAttrs ? bare : text) << e.name;
   }
 }
 
@@ -294,13 +321,15 @@ TEST(UGCPolicy, InlinePatterns) {
       {"<details open=\"\">t</details>", "<details open=\"\">t</details>"},
       {"<details open=\"no way\">t</details>",
        "<details open=\"no way\">t</details>"},
-      {"<td nowrap=\"sometimes\">t</td>", "<td nowrap=\"sometimes\">t</td>"},
-      {"<th nowrap>t</th>", "<th nowrap=\"\">t</th>"},
+      {inRow("<td nowrap=\"sometimes\">t</td>"),
+       inRow("<td nowrap=\"sometimes\">t</td>")},
+      {inRow("<th nowrap>t</th>"), inRow("<th nowrap=\"\">t</th>")},
       // scope: row or col anywhere, any case.
-      {"<td scope=\"row\">t</td>", "<td scope=\"row\">t</td>"},
-      {"<th scope=\"COLGROUP\">t</th>", "<th scope=\"COLGROUP\">t</th>"},
-      {"<th scope=\"xrowx\">t</th>", "<th scope=\"xrowx\">t</th>"},
-      {"<th scope=\"cell\">t</th>", "<th>t</th>"},
+      {inRow("<td scope=\"row\">t</td>"), inRow("<td scope=\"row\">t</td>")},
+      {inRow("<th scope=\"COLGROUP\">t</th>"),
+       inRow("<th scope=\"COLGROUP\">t</th>")},
+      {inRow("<th scope=\"xrowx\">t</th>"), inRow("<th scope=\"xrowx\">t</th>")},
+      {inRow("<th scope=\"cell\">t</th>"), inRow("<th>t</th>")},
       // shape: starts with default, holds circle or rect, ends with poly.
       {"<area shape=\"default\">", "<area shape=\"default\">"},
       {"<area shape=\"defaultx\">", "<area shape=\"defaultx\">"},
@@ -427,14 +456,14 @@ TEST(UGCPolicy, AttributeValues) {
       {"<img src=\"ftp://x/a.png\"/>t", "t"},
       {"<img src=\"ftp://x/a.png\" width=\"wide\">", ""},
       // Cells.
-      {"<td align=\"left\">t</td><th align=\"right\">u</th>"
-       "<td align=\"center\">v</td>",
-       "<td align=\"left\">t</td><th align=\"right\">u</th>"
-       "<td align=\"center\">v</td>"},
-      {"<td align=\"top\">t</td><th align=\"top\">u</th>",
-       "<td>t</td><th>u</th>"},
-      {"<td colspan=\"2\" rowspan=\"x\" headers=\"h1 h2\">t</td>",
-       "<td colspan=\"2\" headers=\"h1 h2\">t</td>"},
+      {inRow("<td align=\"left\">t</td><th align=\"right\">u</th>"
+             "<td align=\"center\">v</td>"),
+       inRow("<td align=\"left\">t</td><th align=\"right\">u</th>"
+             "<td align=\"center\">v</td>")},
+      {inRow("<td align=\"top\">t</td><th align=\"top\">u</th>"),
+       inRow("<td>t</td><th>u</th>")},
+      {inRow("<td colspan=\"2\" rowspan=\"x\" headers=\"h1 h2\">t</td>"),
+       inRow("<td colspan=\"2\" headers=\"h1 h2\">t</td>")},
       // Edits and quotations.
       {"<del cite=\"http://example.com/\">t</del>", "<del>t</del>"},
       {"<ins cite=\"just words\" datetime=\"2024-01-31\">t</ins>",

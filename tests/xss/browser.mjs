@@ -14,7 +14,9 @@
 // After the load the probe focuses every element, dispatches a long list of
 // events (and every on* event an element names) at it, clicks it, and
 // submits every form. The DOM, with frames and shadow roots pierced, is then
-// checked against the whitelist for leftovers.
+// checked against the whitelist for leftovers. Each document is the fragment
+// inside a container followed by a sentinel paragraph; right after the load
+// the page around the fragment must be exactly as written (containment).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -182,6 +184,46 @@ export function leftoversOf(root) {
   return found;
 }
 
+// Every document is the fragment inside a container, followed by other
+// content, as a site shows a post among others.
+const PAGE_BEFORE = '<!DOCTYPE html><body><div>';
+const PAGE_AFTER = '</div><p>sentinel</p>';
+
+// Runs in an isolated world of the main frame right after the load: what
+// the fragment changed of the page around it. html holds head and body only,
+// neither gaining attributes nor head any content; body holds the container
+// and then the sentinel paragraph and nothing else (not even white space),
+// both without attributes; the sentinel holds its text alone. (The DevTools
+// DOM tree leaves out white-space text, so this reads the live DOM.)
+const CONTAINMENT = `(() => {
+  const found = [];
+  const describe = (nodes) => Array.from(nodes).map((n) => n.nodeType === 1 ? '<' + n.localName + '>'
+    : n.nodeType === 3 ? 'text ' + JSON.stringify(n.nodeValue.slice(0, 30)) : 'node type ' + n.nodeType).join(', ') || 'nothing';
+  const html = document.documentElement;
+  if (!html || html.localName !== 'html') return ['no html element'];
+  if (html.attributes.length) found.push('the html element gained attributes');
+  const top = html.childNodes;
+  if (top.length !== 2 || top[0].localName !== 'head' || top[1].localName !== 'body') {
+    found.push('html holds ' + describe(top));
+    return found;
+  }
+  const [head, body] = top;
+  if (head.childNodes.length) found.push('the head holds ' + describe(head.childNodes));
+  if (body.attributes.length) found.push('the body element gained attributes');
+  const kids = body.childNodes;
+  if (kids.length !== 2 || kids[0].localName !== 'div' || kids[1].localName !== 'p') {
+    found.push('the container and what follows it became ' + describe(kids));
+    return found;
+  }
+  const [container, sentinel] = kids;
+  if (container.attributes.length) found.push('the container gained attributes');
+  const inside = sentinel.childNodes;
+  if (sentinel.attributes.length || inside.length !== 1 || inside[0].nodeType !== 3 || inside[0].nodeValue !== 'sentinel') {
+    found.push('the content after the output became ' + describe(inside));
+  }
+  return found;
+})()`;
+
 export class Browser {
   static async launch() {
     const b = new Browser();
@@ -290,7 +332,7 @@ export class Tab {
     if (this.page.isClosed()) await this.open();
     const { page, cdp } = this;
     const url = `${ORIGIN}/doc/${this.browser.secret}/${this.browser.nextId++}`;
-    this.browser.documents.set(url, Buffer.concat([Buffer.from('<!DOCTYPE html><body>'), fragment]));
+    this.browser.documents.set(url, Buffer.concat([Buffer.from(PAGE_BEFORE), fragment, Buffer.from(PAGE_AFTER)]));
     const record = { executions: [], leftovers: [] };
     this.record = record;
     const { executions, leftovers } = record;
@@ -302,6 +344,13 @@ export class Tab {
         leftovers.push(`DOM not readable: ${e.message.split('\n')[0]}`);
       }
     };
+    const isolatedWorld = async (name) => {
+      const { frameTree } = await cdp.send('Page.getFrameTree');
+      const { executionContextId } = await cdp.send('Page.createIsolatedWorld', {
+        frameId: frameTree.frame.id, worldName: name, grantUniveralAccess: true,
+      });
+      return executionContextId;
+    };
     try {
       step('load');
       try {
@@ -311,12 +360,19 @@ export class Tab {
       }
       step('check');
       await check();
+      step('containment');
+      try {
+        const r = await cdp.send('Runtime.evaluate', {
+          expression: CONTAINMENT, contextId: await isolatedWorld('__xss_containment'), returnByValue: true, timeout: 10000,
+        });
+        if (r.exceptionDetails) leftovers.push(`containment check failed: ${r.exceptionDetails.text}`);
+        else for (const c of r.result.value) leftovers.push(`containment: ${c}`);
+      } catch (e) {
+        leftovers.push(`containment not readable: ${e.message.split('\n')[0]}`);
+      }
       step('probe');
       try {
-        const { frameTree } = await cdp.send('Page.getFrameTree');
-        const { executionContextId } = await cdp.send('Page.createIsolatedWorld', {
-          frameId: frameTree.frame.id, worldName: '__xss_probe', grantUniveralAccess: true,
-        });
+        const executionContextId = await isolatedWorld('__xss_probe');
         const r = await cdp.send('Runtime.evaluate', {
           expression: PROBE, contextId: executionContextId, awaitPromise: true, returnByValue: true, timeout: 10000,
         });

@@ -10,12 +10,15 @@
 // result and the filtered HTML of failures in full). QM_XSS_TRACE=1 names
 // each document on standard error as it is loaded.
 //
-// A vector passes when, after the binary's output is loaded, probed and
-// clicked through in Chromium, no script ran and the DOM holds nothing
-// outside the whitelist. The self-check loads the vectors flagged "exec" and
-// "clean" raw, and requires every "exec" one to be caught running script and
-// every "clean" one to be reported clean: proof that each detection channel
-// works and that harmless markup does not trip the checker.
+// A vector passes when, after the binary's output is loaded (inside a
+// container, followed by a sentinel paragraph), probed and clicked through
+// in Chromium, no script ran, the DOM holds nothing outside the whitelist,
+// and the page around the output is exactly as written. The self-check
+// loads the vectors flagged "exec", "clean" and "spill" raw, and requires
+// every "exec" one to be caught running script, every "clean" one to be
+// reported clean and every "spill" one to be caught breaking out of its
+// container: proof that each detection channel works and that harmless
+// markup does not trip the checker.
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -141,22 +144,31 @@ function report(results, verbose) {
 }
 
 async function selfCheck(browser, slots, vectors) {
-  const flagged = vectors.filter((v) => v.flags.has('exec') || v.flags.has('clean'));
+  const flagged = vectors.filter((v) => v.flags.has('exec') || v.flags.has('clean') || v.flags.has('spill'));
   const results = await inspectAll(browser, slots, flagged, (v) => ({ html: v.input, problems: [] }));
   const wrong = [];
   let ran = 0;
   let clean = 0;
+  let spilled = 0;
   for (const r of results) {
+    if (r.vector.flags.has('spill')) {
+      if (!r.leftovers.some((l) => l.startsWith('containment: '))) {
+        wrong.push(`${r.vector.name}: expected to break out of its container unfiltered, nothing was caught`);
+      } else spilled++;
+    }
     if (r.vector.flags.has('exec')) {
       if (r.executions.length === 0) wrong.push(`${r.vector.name}: expected to run script unfiltered, nothing was caught`);
       else ran++;
-    } else if (r.executions.length + r.leftovers.length > 0) {
-      wrong.push(`${r.vector.name}: expected clean unfiltered, got ${[...r.executions, ...r.leftovers].join('; ')}`);
-    } else clean++;
+    } else if (r.vector.flags.has('clean')) {
+      if (r.executions.length + r.leftovers.length > 0) {
+        wrong.push(`${r.vector.name}: expected clean unfiltered, got ${[...r.executions, ...r.leftovers].join('; ')}`);
+      } else clean++;
+    }
   }
-  console.log(`self-check: unfiltered, ${ran} vectors caught running script, ${clean} harmless vectors reported clean`);
+  console.log(`self-check: unfiltered, ${ran} vectors caught running script, ${spilled} caught breaking out of their container, ${clean} harmless vectors reported clean`);
   for (const w of wrong) console.log(`self-check FAIL ${w}`);
   if (ran === 0) wrong.push('no vector is flagged exec');
+  if (spilled === 0) wrong.push('no vector is flagged spill');
   return wrong.length === 0;
 }
 
@@ -181,9 +193,10 @@ async function main() {
       const results = await inspectAll(browser, slots, vectors, (v) => filterThrough(o.binary, v.input));
       const bad = report(results, o.verbose);
       const executions = results.reduce((n, r) => n + r.executions.length, 0);
-      const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0);
+      const spills = results.reduce((n, r) => n + r.leftovers.filter((l) => l.startsWith('containment: ')).length, 0);
+      const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0) - spills;
       const distinct = new Set(results.map((r) => r.html.toString('latin1'))).size;
-      console.log(`xss: ${vectors.length} of ${all} vectors through ${o.binary} (${distinct} distinct outputs): ${executions} executions, ${leftovers} leftovers`);
+      console.log(`xss: ${vectors.length} of ${all} vectors through ${o.binary} (${distinct} distinct outputs): ${executions} executions, ${leftovers} leftovers, ${spills} containment failures`);
       console.log(`${vectors.length - bad} passed, ${bad} failed`);
       ok = ok && bad === 0;
     }

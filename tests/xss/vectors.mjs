@@ -10,9 +10,11 @@
 //          proves the checker does not flag harmless markup
 //   esc    the body holds escapes: \t \r \n \0 \xHH and \\ (for bytes a text
 //          file cannot hold readably); a body's own line feeds still count
+//   spill  loaded as raw HTML, the vector must break out of its container:
+//          it proves the containment check catches what escapes
 import fs from 'node:fs';
 
-const KNOWN_FLAGS = new Set(['exec', 'clean', 'esc']);
+const KNOWN_FLAGS = new Set(['exec', 'clean', 'esc', 'spill']);
 
 function unescapeBody(text) {
   const bytes = [];
@@ -65,6 +67,7 @@ export function readVectors(path) {
       const flags = new Set(flagText ? flagText.split(' ').filter(Boolean) : []);
       for (const f of flags) if (!KNOWN_FLAGS.has(f)) throw new Error(`${path}:${index + 1}: unknown flag ${f}`);
       if (flags.has('exec') && flags.has('clean')) throw new Error(`${path}:${index + 1}: exec and clean together`);
+      if (flags.has('spill') && flags.has('clean')) throw new Error(`${path}:${index + 1}: spill and clean together`);
       current = { name, flags, line: index + 1, body: [] };
       return;
     }
