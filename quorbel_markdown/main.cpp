@@ -7,22 +7,9 @@
 #include <csignal>
 #include <string>
 
-#include "markdown/markdown.h"
-#include "sanitizer/policies.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
-
-// The engine's fixed configuration.
-constexpr int kRendererFlags = markdown::RenderXhtml |
-                               markdown::RenderSmartypants |
-                               markdown::RenderSmartyFractions |
-                               markdown::RenderSmartyLatexDashes;  // 0x7800
-constexpr int kExtensions =
-    markdown::ExtNoIntraEmphasis | markdown::ExtTables |
-    markdown::ExtFencedCode | markdown::ExtAutolink |
-    markdown::ExtStrikethrough | markdown::ExtSpaceHeaders |
-    markdown::ExtHardLineBreak | markdown::ExtNoEmptyLineBeforeBlock;  // 0x4df
-static_assert(kRendererFlags == 0x7800 && kExtensions == 0x4df);
 
 // Reads standard input to its end; on a read error the bytes read so far
 // are the document.
@@ -61,10 +48,7 @@ void writeAll(int fd, const std::string& data) {
 int main() {
   // A reader that goes away must not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
-  auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
   const std::string input = readAll(STDIN_FILENO);
-  const std::string html = markdown::Markdown(input, renderer.get(), kExtensions);
-  const sanitizer::Policy policy = sanitizer::UGCPolicy();
-  writeAll(STDOUT_FILENO, policy.SanitizeBytes(html));
+  writeAll(STDOUT_FILENO, quorbel::RenderSafeHtml(input));
   return 0;
 }
