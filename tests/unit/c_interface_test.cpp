@@ -6,30 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "golden_files.h"
 #include "quorbel_markdown/quorbel_markdown.h"
 #include "quorbel_markdown/safe_html.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The rendered bytes, or "<NULL>" when the call failed.
 std::string render(std::string_view text) {
@@ -49,11 +39,11 @@ struct Golden {
 
 std::vector<Golden> goldenCases() {
   std::vector<Golden> cases;
-  for (const auto& entry : fs::directory_iterator(QM_GOLDEN_DIR)) {
-    fs::path final = entry.path();
-    if (final.extension() != ".md") continue;
-    final.replace_extension(".final.html");
-    if (fs::exists(final)) cases.push_back({readFile(entry.path()), readFile(final)});
+  for (const auto& input : golden::inputs()) {
+    const std::filesystem::path final = golden::expectation(input, "final");
+    if (std::filesystem::exists(final)) {
+      cases.push_back({golden::readFile(input), golden::readFile(final)});
+    }
   }
   return cases;
 }
@@ -90,8 +80,12 @@ TEST(CInterface, EmptyAndNullInput) {
 
 TEST(CInterface, Version) {
   EXPECT_STREQ(QUORBEL_MARKDOWN_VERSION, quorbel_markdown_version());
-  EXPECT_TRUE(std::regex_match(quorbel_markdown_version(),
-                               std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+  // MAJOR.MINOR.PATCH and nothing more.
+  unsigned major = 0, minor = 0, patch = 0;
+  int used = 0;
+  const char* version = quorbel_markdown_version();
+  ASSERT_EQ(3, std::sscanf(version, "%u.%u.%u%n", &major, &minor, &patch, &used));
+  EXPECT_EQ(std::strlen(version), static_cast<size_t>(used));
 }
 
 TEST(CInterface, ManyThreadsAtOnce) {
