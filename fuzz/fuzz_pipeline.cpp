@@ -10,14 +10,9 @@
 
 #include "fuzz/checks.h"
 #include "markdown/expansion_budget.h"
-#include "markdown/markdown.h"
-#include "sanitizer/policies.h"
-#include "sanitizer/policy.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
-
-constexpr int kRendererFlags = 0x7800;  // XHTML, smartypants, fractions, LaTeX dashes
-constexpr int kExtensions = 0x4df;
 
 // A tighter bound that checks the reasoning behind the promise: without the
 // repeated text, no construct writes more than 25 bytes per input byte (a
@@ -36,10 +31,7 @@ size_t budgetedOutputBound(size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
-  const std::string html = markdown::Markdown(input, renderer.get(), kExtensions);
-  static sanitizer::Policy policy = sanitizer::UGCPolicy();
-  const std::string out = policy.SanitizeBytes(html);
+  const std::string out = quorbel::RenderSafeHtml(input);
   fuzzcheck::checkSanitized(out);
   // Repeated text (reference expansion, table padding) is budgeted, so no
   // input, however built, may go past the bound the README promises.

@@ -8,41 +8,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "markdown/markdown.h"
+#include "golden_files.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRendererFlags = 0x7800;
-constexpr int kExtensions = 0x4df;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<fs::path> goldenInputs() {
-  std::vector<fs::path> inputs;
-  for (const auto& entry : fs::directory_iterator(QM_GOLDEN_DIR)) {
-    if (entry.path().extension() == ".md") inputs.push_back(entry.path());
-  }
-  std::sort(inputs.begin(), inputs.end());
-  return inputs;
-}
-
-fs::path expectation(const fs::path& input, const char* kind) {
-  fs::path p = input;
-  p.replace_extension(std::string(".") + kind + ".html");
-  return p;
-}
+using golden::expectation;
+using golden::readFile;
 
 // Runs the program binary on `input` and returns its standard output.
 std::string runBinary(const fs::path& input, int* status) {
@@ -59,8 +35,8 @@ std::string runBinary(const fs::path& input, int* status) {
 }
 
 TEST(Golden, EveryInputHasAnExpectation) {
-  ASSERT_FALSE(goldenInputs().empty());
-  for (const auto& input : goldenInputs()) {
+  ASSERT_FALSE(golden::inputs().empty());
+  for (const auto& input : golden::inputs()) {
     EXPECT_TRUE(fs::exists(expectation(input, "engine")) ||
                 fs::exists(expectation(input, "final")))
         << input << " has no expected output";
@@ -68,18 +44,16 @@ TEST(Golden, EveryInputHasAnExpectation) {
 }
 
 TEST(Golden, EngineOutput) {
-  for (const auto& input : goldenInputs()) {
+  for (const auto& input : golden::inputs()) {
     fs::path expected = expectation(input, "engine");
     if (!fs::exists(expected)) continue;
-    auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
-    std::string got =
-        markdown::Markdown(readFile(input), renderer.get(), kExtensions);
+    std::string got = quorbel::RenderUnsanitizedHtml(readFile(input));
     EXPECT_EQ(readFile(expected), got) << "engine output of " << input;
   }
 }
 
 TEST(Golden, ProgramOutput) {
-  for (const auto& input : goldenInputs()) {
+  for (const auto& input : golden::inputs()) {
     fs::path expected = expectation(input, "final");
     if (!fs::exists(expected)) continue;
     int status = -1;
