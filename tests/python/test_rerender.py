@@ -309,3 +309,20 @@ def test_bad_arguments_stop_with_status_2(tmp_path, args, message):
     status, _, stderr = finish(rerender(*args))
     assert status == 2
     assert message in stderr
+
+
+@pytest.mark.filterwarnings("ignore::DeprecationWarning")  # Dask's own use of Tornado
+def test_a_run_on_an_existing_cluster(corpus, tmp_path):
+    from distributed import LocalCluster
+
+    directory, expected = corpus
+    out = tmp_path / "out"
+    with LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster:
+        status, _, stderr = finish(rerender(directory / "mixed.jsonl", out,
+                                            "--scheduler", cluster.scheduler_address))
+    assert status == 1, stderr
+    assert "local cluster" not in stderr
+    assert stderr.count("mixed.jsonl:") == len(MALFORMED)
+    assert read_output(out, "mixed")[0] == expected["mixed"][0]
+    assert sorted(os.listdir(out)) == [".rerender", "mixed.000000001-000000013.jsonl"]
