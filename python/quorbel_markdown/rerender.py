@@ -169,11 +169,19 @@ def start_client(scheduler: str | None, workers: int | None, err: TextIO):
         err.write("rerender: local cluster of %d worker process%s up in %.1f s\n"
                   % (count, "" if count == 1 else "es", time.monotonic() - started))
         return client, cluster
-    client = Client(scheduler, timeout="30s")
-    client.wait_for_workers(1, timeout=60)
-    # Workers import the package installed on them: the bytes are only the
-    # program's when it is the same version.
-    versions = client.run(library_version)
+    try:
+        client = Client(scheduler, timeout="10s")
+    except (OSError, TimeoutError) as error:
+        raise UsageError("cannot reach the scheduler at %s: %s" % (scheduler, error)) from error
+    try:
+        client.wait_for_workers(1, timeout=60)
+        # Workers import the package installed on them: the bytes are only
+        # the program's when it is the same version.
+        versions = client.run(library_version)
+    except Exception as error:
+        client.close()
+        raise UsageError("the cluster at %s cannot run quorbel_markdown: %r"
+                         % (scheduler, error)) from error
     others = {w: v for w, v in versions.items() if v != __version__}
     if others:
         worker, version = sorted(others.items())[0]
@@ -225,12 +233,15 @@ def run(args: argparse.Namespace, err: TextIO) -> int:
                        for part in todo]
             names = {f.key: part.name for f, part in zip(futures, todo)}
             for future in as_completed(futures):
-                if future.status == "error":
+                try:
+                    result = future.result()
+                except (KeyboardInterrupt, SystemExit):
+                    raise
+                except BaseException as error:  # Dask's CancelledError included
                     failed += 1
                     progress.message("rerender: partition %s failed: %r"
-                                     % (names[future.key], future.exception()))
+                                     % (names[future.key], error))
                     continue
-                result = future.result()
                 future.release()
                 report_malformed(result, source_of, progress)
                 results.append(result)
