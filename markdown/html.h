@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "markdown/renderer.h"
+#include "quorbel_markdown/export.h"
 
 namespace markdown {
 
@@ -40,11 +41,11 @@ struct HtmlRendererParameters {
 
 // An HTML renderer with default parameters. `title` and `css` are used only
 // for a complete page. One renderer serves one conversion.
-std::unique_ptr<Renderer> HtmlRenderer(int flags, std::string_view title,
-                                       std::string_view css);
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRenderer(
+    int flags, std::string_view title, std::string_view css);
 
 // An HTML renderer with the given string parameters.
-std::unique_ptr<Renderer> HtmlRendererWithParameters(
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRendererWithParameters(
     int flags, std::string_view title, std::string_view css,
     HtmlRendererParameters renderParameters);
 

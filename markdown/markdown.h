@@ -9,6 +9,7 @@
 
 #include "markdown/html.h"
 #include "markdown/renderer.h"
+#include "quorbel_markdown/export.h"
 
 namespace markdown {
 
@@ -30,7 +31,7 @@ constexpr int ExtAutoHeaderIds = 0x2000;    // header ids made from header text
 
 // Converts one Markdown document with `renderer` and the given extension
 // bits. Returns the renderer's output; empty when `renderer` is null.
-std::string Markdown(std::string_view input, Renderer* renderer,
-                     int extensions);
+QUORBEL_MARKDOWN_API std::string Markdown(std::string_view input,
+                                          Renderer* renderer, int extensions);
 
 }  // namespace markdown

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "markdown/function_ref.h"
+#include "quorbel_markdown/export.h"
 
 namespace markdown {
 
@@ -43,7 +44,7 @@ constexpr int LinkTypeNotAutolink = 0;
 constexpr int LinkTypeNormal = 1;
 constexpr int LinkTypeEmail = 2;
 
-class Renderer {
+class QUORBEL_MARKDOWN_API Renderer {
  public:
   virtual ~Renderer() = default;
 

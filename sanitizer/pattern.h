@@ -9,13 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "quorbel_markdown/export.h"
+
 namespace re2 {
 class RE2;
 }
 
 namespace sanitizer {
 
-class LazyPattern {
+class QUORBEL_MARKDOWN_API LazyPattern {
  public:
   explicit LazyPattern(std::string_view text);
   ~LazyPattern();

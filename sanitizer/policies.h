@@ -1,6 +1,7 @@
 // Ready-made policies.
 #pragma once
 
+#include "quorbel_markdown/export.h"
 #include "sanitizer/policy.h"
 
 namespace sanitizer {
@@ -9,6 +10,6 @@ namespace sanitizer {
 // heading, list, table, quotation, ruby and image markup, a few safe
 // attributes, links to relative, mailto, http and https URLs only, and
 // rel="nofollow" on every link. Builds a new policy on each call.
-Policy UGCPolicy();
+QUORBEL_MARKDOWN_API Policy UGCPolicy();
 
 }  // namespace sanitizer

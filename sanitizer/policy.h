@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "quorbel_markdown/export.h"
 #include "sanitizer/pattern.h"
 #include "sanitizer/url.h"
 
@@ -49,7 +50,7 @@ class Policy;
 
 // Returned by Policy::AllowAttrs; records its attribute names, with an
 // optional pattern, on elements or globally. Use within one expression.
-class attrPolicyBuilder {
+class QUORBEL_MARKDOWN_API attrPolicyBuilder {
  public:
   // Sets the pattern the values must contain; nullptr clears it.
   attrPolicyBuilder& Matching(Pattern regexp);
@@ -68,7 +69,7 @@ class attrPolicyBuilder {
   Pattern regexp;
 };
 
-class Policy {
+class QUORBEL_MARKDOWN_API Policy {
  public:
   // The tables; read them freely, change them through the builder
   // operations only. All keys are lower-case.
@@ -128,7 +129,7 @@ class Policy {
   std::string SanitizeReader(std::istream& html) const;
 
  private:
-  friend Policy NewPolicy();
+  friend QUORBEL_MARKDOWN_API Policy NewPolicy();
 
   void init();
   void addDefaultElementsWithoutAttrs();
@@ -138,6 +139,6 @@ class Policy {
 // A policy that allows no element yet, holding the default sets of
 // elements that may stand without attributes and of content-skipping
 // elements.
-Policy NewPolicy();
+QUORBEL_MARKDOWN_API Policy NewPolicy();
 
 }  // namespace sanitizer

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "quorbel_markdown/export.h"
+
 namespace sanitizer {
 
 struct URL {
@@ -23,9 +25,9 @@ struct URL {
 };
 
 // Parses `text`; nullopt on a parse error.
-std::optional<URL> parseURL(std::string_view text);
+QUORBEL_MARKDOWN_API std::optional<URL> parseURL(std::string_view text);
 
 // Writes `url` back out in normalised form.
-std::string serializeURL(const URL& url);
+QUORBEL_MARKDOWN_API std::string serializeURL(const URL& url);
 
 }  // namespace sanitizer
