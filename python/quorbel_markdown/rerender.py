@@ -34,7 +34,7 @@ from . import __version__
 from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, completed,
                           library_version, render_partition, split_file)
 
-DEFAULT_PARTITION_BYTES = 4 << 20
+DEFAULT_PARTITION_BYTES = 1 << 20
 
 
 class UsageError(Exception):
