@@ -172,14 +172,11 @@ def convert_line(raw: bytes) -> tuple[bytes | None, int, int, str | None]:
         return None, 0, 0, ("markdown holds a lone surrogate U+%04X at character %d"
                             % (ord(markdown[error.start]), error.start + 1))
     html = render(source)
-    record = {"id": post_id, "html": html.decode("utf-8", "surrogateescape")}
-    try:
-        line = json.dumps(record, ensure_ascii=False).encode("utf-8")
-    except UnicodeEncodeError:
-        # HTML bytes that are not UTF-8 (from such bytes in the Markdown)
-        # leave as \udcXX escapes: JSON text itself must be UTF-8.
-        line = json.dumps(record, ensure_ascii=True).encode("ascii")
-    return line + b"\n", len(source), len(html), None
+    # ASCII JSON: several times faster to write than UTF-8 JSON, and HTML
+    # bytes that are not UTF-8 (from such bytes in the Markdown) leave as the
+    # same \udcXX escapes as every other character outside ASCII.
+    line = json.dumps({"id": post_id, "html": html.decode("utf-8", "surrogateescape")})
+    return line.encode("ascii") + b"\n", len(source), len(html), None
 
 
 def _lines(data: bytes) -> Iterator[bytes]:

@@ -90,7 +90,7 @@ def test_a_line_keeps_its_id_and_gets_the_programs_html(program_output):
     [expected] = program_output([markdown.encode()])
     assert json.loads(line) == {"id": "p-7", "html": expected.decode()}
     assert (size_in, size_out) == (len(markdown.encode()), len(expected))
-    assert line.decode().startswith('{"id": "p-7", "html": "<p>caf\u00e9')
+    assert line.startswith(b'{"id": "p-7", "html": "<p>caf\\u00e9 ')
 
 
 def test_escaped_bytes_reach_the_program_and_come_back_escaped(program_output):
