@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "markdown/markdown.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ std::string repeat(std::string_view unit, size_t bytes) {
 
 void convert(benchmark::State& state, const std::string& doc) {
   for (auto _ : state) {
-    auto renderer = markdown::HtmlRenderer(0x7800, "", "");
-    std::string html = markdown::Markdown(doc, renderer.get(), 0x4df);
+    std::string html = quorbel::RenderUnsanitizedHtml(doc);
     benchmark::DoNotOptimize(html);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -8,14 +8,9 @@
 #include <string_view>
 
 #include "fuzz/checks.h"
-#include "markdown/markdown.h"
-#include "sanitizer/policies.h"
-#include "sanitizer/policy.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
-
-constexpr int kRendererFlags = 0x7800;  // XHTML, smartypants, fractions, LaTeX dashes
-constexpr int kExtensions = 0x4df;
 
 // An upper bound on the output size. Linear part: no construct turns one
 // input byte into more than about 27 output bytes (a ">" opening a block
@@ -48,10 +43,7 @@ size_t outputBound(std::string_view in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
-  const std::string html = markdown::Markdown(input, renderer.get(), kExtensions);
-  static sanitizer::Policy policy = sanitizer::UGCPolicy();
-  const std::string out = policy.SanitizeBytes(html);
+  const std::string out = quorbel::RenderSafeHtml(input);
   fuzzcheck::checkSanitized(out);
   if (out.size() > outputBound(input)) {
     fuzzcheck::fail("output larger than the size bound", "input of " + std::to_string(size) + " bytes gave " +

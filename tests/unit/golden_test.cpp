@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "markdown/markdown.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kRendererFlags = 0x7800;
-constexpr int kExtensions = 0x4df;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,9 +68,7 @@ TEST(Golden, EngineOutput) {
   for (const auto& input : goldenInputs()) {
     fs::path expected = expectation(input, "engine");
     if (!fs::exists(expected)) continue;
-    auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
-    std::string got =
-        markdown::Markdown(readFile(input), renderer.get(), kExtensions);
+    std::string got = quorbel::RenderUnsanitizedHtml(readFile(input));
     EXPECT_EQ(readFile(expected), got) << "engine output of " << input;
   }
 }

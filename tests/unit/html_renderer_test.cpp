@@ -7,6 +7,7 @@
 
 #include "markdown/html_renderer.h"
 #include "markdown/markdown.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ using markdown::Html;
 using markdown::HtmlRendererParameters;
 
 constexpr int kDriverFlags = 0x7800;
-constexpr int kDriverExtensions = 0x4df;
 
 // A content callback that appends `text` and reports `result`.
 auto writes(Buffer& out, std::string text, bool result = true) {
@@ -482,10 +482,7 @@ TEST(HtmlRendererEndToEnd, Paragraphs) {
        "<sup>1</sup>&frasl;<sub>2</sub> &copy;&hellip;</p>\n"},
   };
   for (const Case& c : cases) {
-    auto renderer = markdown::HtmlRenderer(kDriverFlags, "", "");
-    EXPECT_EQ(markdown::Markdown(c.in, renderer.get(), kDriverExtensions),
-              c.want)
-        << c.in;
+    EXPECT_EQ(quorbel::RenderUnsanitizedHtml(c.in), c.want) << c.in;
   }
 }
 

@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "markdown/markdown.h"
 #include "fuzz/checks.h"
-#include "sanitizer/policies.h"
+#include "quorbel_markdown/safe_html.h"
 
 namespace {
-
-std::string convert(const std::string& doc) {
-  auto renderer = markdown::HtmlRenderer(0x7800, "", "");
-  std::string html = markdown::Markdown(doc, renderer.get(), 0x4df);
-  return sanitizer::UGCPolicy().SanitizeBytes(html);
-}
 
 const std::vector<std::string>& pieces() {
   static const std::vector<std::string> p = {
@@ -65,7 +58,7 @@ TEST(OutputSafety, RandomHostileDocuments) {
   for (int doc = 0; doc < 3000; ++doc) {
     std::string input;
     for (int k = length(rng); k > 0; --k) input += p[pick(rng)];
-    fuzzcheck::checkSanitized(convert(input));
+    fuzzcheck::checkSanitized(quorbel::RenderSafeHtml(input));
   }
 }
 
