@@ -216,9 +216,9 @@ def render_partition(part: Partition, output_dir: str) -> Result:
             result.bytes_out += size_out
 
     state_dir = os.path.join(output_dir, STATE_DIR)
-    temp = "%s.%d%s" % (part.name, os.getpid(), TEMP_SUFFIX)
-    temp_output = os.path.join(state_dir, temp)
-    temp_record = os.path.join(state_dir, temp + ".json")
+    # Every temporary name ends in TEMP_SUFFIX, which no final name does.
+    temp_output = os.path.join(state_dir, "%s.%d%s" % (part.name, os.getpid(), TEMP_SUFFIX))
+    temp_record = os.path.join(state_dir, "%s.json.%d%s" % (part.name, os.getpid(), TEMP_SUFFIX))
     _write_file(temp_output, b"".join(out))
     _write_file(temp_record, json.dumps(result.to_json(part)).encode("utf-8"))
     os.replace(temp_record, record_path(output_dir, part))

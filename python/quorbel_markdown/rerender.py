@@ -77,7 +77,7 @@ def prepare_output(output: str, parts: Sequence[Partition]) -> None:
         raise UsageError("cannot create %s: %s" % (output, error.strerror)) from error
     state = os.path.join(output, STATE_DIR)
     for name in os.listdir(state):
-        if TEMP_SUFFIX in name:
+        if name.endswith(TEMP_SUFFIX):
             os.remove(os.path.join(state, name))
     expected = {p.name for p in parts}
     strangers = sorted(name for name in os.listdir(output)

@@ -119,7 +119,7 @@ def test_a_partition_is_complete_only_once_renamed(tmp_path):
     assert completed(str(out), part) == result
     assert (out / part.name).read_bytes() == b'{"id": 1, "html": "<p><em>a</em></p>\\n"}\n'
     assert [n for n in os.listdir(out / _partitions.STATE_DIR)
-            if _partitions.TEMP_SUFFIX in n] == []
+            if n.endswith(_partitions.TEMP_SUFFIX)] == []
 
     # An output without its record (or with another's) is not complete.
     record = out / _partitions.STATE_DIR / (part.name + ".json")
@@ -132,6 +132,23 @@ def test_a_partition_is_complete_only_once_renamed(tmp_path):
     # renamed into place last.
     (out / part.name).unlink()
     assert completed(str(out), part) is None
+
+
+def test_leftovers_of_a_killed_run_are_cleared_and_records_kept(tmp_path):
+    from quorbel_markdown.rerender import prepare_output
+
+    source = tmp_path / "in.tmp.jsonl"  # a name that looks temporary
+    source.write_bytes(b'{"id": 1, "markdown": "a"}\n')
+    out = tmp_path / "out"
+    (out / _partitions.STATE_DIR).mkdir(parents=True)
+    parts = split_file(str(source), 1 << 20)
+    render_partition(parts[0], str(out))
+    leftover = out / _partitions.STATE_DIR / ("other.000000001-000000002.jsonl.77" +
+                                              _partitions.TEMP_SUFFIX)
+    leftover.write_bytes(b'{"id": 1, "ht')
+    prepare_output(str(out), parts)
+    assert not leftover.exists()
+    assert completed(str(out), parts[0]) is not None
 
 
 # --- whole runs on a local cluster ---------------------------------------------
