@@ -1,0 +1,21 @@
+"""Markdown to a sanitized HTML fragment, safe to show beside other users'
+content: the converter of the ``quorbel_markdown`` program, in process.
+
+    >>> import quorbel_markdown
+    >>> quorbel_markdown.render("He said *hi*")
+    '<p>He said <em>hi</em></p>\\n'
+
+``render`` takes ``str`` or ``bytes`` and returns the same type, with exactly
+the bytes the program writes for the same input. ``python3 -m
+quorbel_markdown.rerender`` re-renders a store of posts on a Dask cluster.
+"""
+
+try:
+    from ._core import __version__, render
+except ImportError as error:  # pragma: no cover - only without a build
+    raise ImportError(
+        "quorbel_markdown's compiled part is missing; build and install the "
+        "package (cmake --install BUILD_DIR) rather than importing its source "
+        "folder") from error
+
+__all__ = ["render", "__version__"]

@@ -1,0 +1,8 @@
+from typing import overload
+
+__version__: str
+
+@overload
+def render(text: str) -> str: ...
+@overload
+def render(text: bytes) -> bytes: ...

@@ -1,0 +1,101 @@
+"""Shared set-up of the Python tests: the build whose module and program are
+tested, and the documents they are compared on.
+
+    /usr/bin/python3 -m pytest tests/python [--build-dir build/release]
+
+The package is imported from the build tree (BUILD/python), ahead of any
+installed copy, and subprocesses get it through PYTHONPATH.
+"""
+
+import concurrent.futures
+import glob
+import os
+import subprocess
+import sys
+
+import pytest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GOLDEN = os.path.join(ROOT, "tests", "golden")
+
+
+def pytest_addoption(parser):
+    parser.addoption("--build-dir", default=os.path.join(ROOT, "build", "release"),
+                     help="build tree with the program and the Python package")
+
+
+def pytest_configure(config):
+    build = os.path.abspath(config.getoption("--build-dir"))
+    package_dir = os.path.join(build, "python")
+    if not os.path.isfile(os.path.join(package_dir, "quorbel_markdown", "__init__.py")):
+        raise pytest.UsageError("no Python package in %s; build first" % package_dir)
+    sys.path.insert(0, package_dir)
+    os.environ["PYTHONPATH"] = package_dir
+    config.quorbel_build = build
+
+
+@pytest.fixture(scope="session")
+def build_dir(pytestconfig):
+    return pytestconfig.quorbel_build
+
+
+@pytest.fixture(scope="session")
+def program(build_dir):
+    path = os.path.join(build_dir, "quorbel_markdown")
+    assert os.access(path, os.X_OK), path
+    return path
+
+
+def run_program(program, document: bytes) -> bytes:
+    proc = subprocess.run([program], input=document, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, check=True)
+    assert proc.stderr == b""
+    return proc.stdout
+
+
+@pytest.fixture(scope="session")
+def program_output(program):
+    """The program's bytes for each of many documents, run a few at a time."""
+    def outputs(documents):
+        unique = list(dict.fromkeys(documents))
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            found = dict(zip(unique, pool.map(lambda d: run_program(program, d), unique)))
+        return [found[d] for d in documents]
+    return outputs
+
+
+def golden_documents():
+    return sorted(glob.glob(os.path.join(GOLDEN, "*.md")))
+
+
+def real_documents(limit=400, largest=256 << 10):
+    """Markdown written by people: this repository's own and the
+    documentation of the installed packages; whatever the machine holds."""
+    paths = [os.path.join(ROOT, name) for name in ("README.md",)]
+    paths += sorted(glob.glob(os.path.join(ROOT, "*", "README.md")))
+    paths += sorted(glob.glob(os.path.join(ROOT, "*", "*", "README.md")))
+    paths += sorted(glob.glob("/usr/share/doc/**/*.md", recursive=True))
+    found = []
+    for path in paths:
+        if "node_modules" in path or not os.path.isfile(path):
+            continue
+        if os.path.getsize(path) <= largest:
+            with open(path, "rb") as f:
+                found.append(f.read())
+        if len(found) == limit:
+            break
+    return found
+
+
+def posts_from(documents, count):
+    """`count` posts cut from `documents`: whole documents, and runs of a few
+    paragraphs, taken in turn until there are enough."""
+    pieces = []
+    for doc in documents:
+        pieces.append(doc)
+        paragraphs = doc.split(b"\n\n")
+        for i in range(0, len(paragraphs), 3):
+            pieces.append(b"\n\n".join(paragraphs[i:i + 3]))
+    if len(pieces) >= count:
+        return [pieces[i * len(pieces) // count] for i in range(count)]
+    return [pieces[i % len(pieces)] for i in range(count)]
