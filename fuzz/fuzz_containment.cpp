@@ -21,14 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/markdown.h"
+#include "quorbel_markdown/safe_html.h"
 #include "sanitizer/policies.h"
 #include "sanitizer/policy.h"
 
 namespace {
-
-constexpr int kRendererFlags = 0x7800;  // XHTML, smartypants, fractions, LaTeX dashes
-constexpr int kExtensions = 0x4df;
 
 struct Page {
   const char* name;
@@ -215,8 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   static sanitizer::Policy policy = sanitizer::UGCPolicy();
   checkContained("sanitized HTML", policy.SanitizeBytes(input));
-  auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
-  const std::string html = markdown::Markdown(input, renderer.get(), kExtensions);
-  checkContained("Markdown pipeline", policy.SanitizeBytes(html));
+  checkContained("Markdown pipeline", quorbel::RenderSafeHtml(input));
   return 0;
 }
