@@ -186,11 +186,12 @@ def _lines(data: bytes) -> Iterator[bytes]:
     return iter(lines)
 
 
-def _write_file(path: str, data: bytes) -> None:
+def _write_file(path: str, data: bytes, durable: bool) -> None:
     with open(path, "wb") as f:
         f.write(data)
-        f.flush()
-        os.fsync(f.fileno())
+        if durable:
+            f.flush()
+            os.fsync(f.fileno())
 
 
 def render_partition(part: Partition, output_dir: str) -> Result:
@@ -219,8 +220,10 @@ def render_partition(part: Partition, output_dir: str) -> Result:
     # Every temporary name ends in TEMP_SUFFIX, which no final name does.
     temp_output = os.path.join(state_dir, "%s.%d%s" % (part.name, os.getpid(), TEMP_SUFFIX))
     temp_record = os.path.join(state_dir, "%s.json.%d%s" % (part.name, os.getpid(), TEMP_SUFFIX))
-    _write_file(temp_output, b"".join(out))
-    _write_file(temp_record, json.dumps(result.to_json(part)).encode("utf-8"))
+    # The output must be on disk before its name says it is complete; a
+    # record lost or cut by a crash only gets its partition rendered again.
+    _write_file(temp_output, b"".join(out), durable=True)
+    _write_file(temp_record, json.dumps(result.to_json(part)).encode("utf-8"), durable=False)
     os.replace(temp_record, record_path(output_dir, part))
     # Last: from here on the partition counts as complete.
     os.replace(temp_output, os.path.join(output_dir, part.name))
