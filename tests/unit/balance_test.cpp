@@ -10,31 +10,17 @@
 
 #include "sanitizer/policies.h"
 #include "sanitizer/policy.h"
+#include "tests/unit/count_of.h"
+#include "tests/unit/sanitize_case.h"
 
 namespace {
 
 using sanitizer::Policy;
 using sanitizer::UGCPolicy;
 
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-void expectSanitized(const Policy& p, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(p.Sanitize(c.input), c.expected) << c.input;
-  }
-}
-
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size())) {
-    ++n;
-  }
-  return n;
-}
+using sanitizer_test::Case;
+using sanitizer_test::expectSanitized;
+using test_text::count;
 
 TEST(Balance, WhatIsLeftOpenIsClosedInnermostFirst) {
   expectSanitized(UGCPolicy(), {

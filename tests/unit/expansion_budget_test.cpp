@@ -9,6 +9,7 @@
 #include "markdown/expansion_budget.h"
 #include "markdown/html_renderer.h"
 #include "markdown/markdown.h"
+#include "tests/unit/count_of.h"
 #include "tests/unit/trace_renderer.h"
 
 namespace {
@@ -24,14 +25,7 @@ std::string convert(const std::string& input, int extensions = kDriverExtensions
   return Markdown(input, renderer.get(), extensions);
 }
 
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size())) {
-    ++n;
-  }
-  return n;
-}
+using test_text::count;
 
 std::string repeat(const std::string& s, size_t times) {
   std::string out;

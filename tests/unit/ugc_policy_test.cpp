@@ -11,6 +11,7 @@
 
 #include "sanitizer/balance.h"
 #include "sanitizer/helpers.h"
+#include "tests/unit/sanitize_case.h"
 
 namespace {
 
@@ -18,16 +19,8 @@ using sanitizer::Pattern;
 using sanitizer::Policy;
 using sanitizer::UGCPolicy;
 
-struct Case {
-  std::string input;
-  std::string expected;
-};
-
-void expectSanitized(const Policy& p, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(p.Sanitize(c.input), c.expected) << c.input;
-  }
-}
+using sanitizer_test::Case;
+using sanitizer_test::expectSanitized;
 
 std::string patternText(const Pattern& pattern) {
   return pattern ? pattern->pattern() : "";
