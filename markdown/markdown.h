@@ -1,4 +1,5 @@
-// The Markdown engine's public entry.
+// The Markdown engine's public entry. It drives any Renderer; the HTML one
+// is in markdown/html.h:
 //
 //   auto renderer = markdown::HtmlRenderer(flags, "", "");
 //   std::string html = markdown::Markdown(input, renderer.get(), extensions);
@@ -7,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "markdown/html.h"
 #include "markdown/renderer.h"
 #include "quorbel_markdown/export.h"
 
