@@ -1,5 +1,8 @@
-// The HTML renderer: an implementation of Renderer that writes an HTML
-// fragment (or a complete page), with optional typographic substitution.
+// The HTML renderer's public header: an implementation of Renderer that
+// writes an HTML fragment (or a complete page), with optional typographic
+// substitution; its option bits, string parameters and factories. The class
+// itself is private (html_private.h); block output is in html_block.cpp and
+// span output in html_span.cpp.
 #pragma once
 
 #include <memory>

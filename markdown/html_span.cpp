@@ -4,7 +4,7 @@
 #include <string>
 
 #include "markdown/bytes.h"
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 #include "markdown/links.h"
 #include "markdown/parser.h"
 

@@ -1,5 +1,6 @@
-// The HTML renderer: construction, escaping, block output, document
-// operations and the table of contents. Span output is in html_inline.cpp.
+// The HTML renderer's block output, with its construction, the escaping its
+// operations share, the document operations and the table of contents. Span
+// output is in html_span.cpp.
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 #include "markdown/parser.h"
 
 namespace markdown {
