@@ -44,11 +44,11 @@ struct HtmlRendererParameters {
 
 // An HTML renderer with default parameters. `title` and `css` are used only
 // for a complete page. One renderer serves one conversion.
-QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRenderer(
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> NewHtmlRenderer(
     int flags, std::string_view title, std::string_view css);
 
 // An HTML renderer with the given string parameters.
-QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRendererWithParameters(
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> NewHtmlRendererWithParameters(
     int flags, std::string_view title, std::string_view css,
     HtmlRendererParameters renderParameters);
 

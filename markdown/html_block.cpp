@@ -121,12 +121,12 @@ Html::Html(int flags, std::string_view title, std::string_view css,
   }
 }
 
-std::unique_ptr<Renderer> HtmlRenderer(int flags, std::string_view title,
-                                       std::string_view css) {
-  return HtmlRendererWithParameters(flags, title, css, {});
+std::unique_ptr<Renderer> NewHtmlRenderer(int flags, std::string_view title,
+                                          std::string_view css) {
+  return NewHtmlRendererWithParameters(flags, title, css, {});
 }
 
-std::unique_ptr<Renderer> HtmlRendererWithParameters(
+std::unique_ptr<Renderer> NewHtmlRendererWithParameters(
     int flags, std::string_view title, std::string_view css,
     HtmlRendererParameters renderParameters) {
   return std::make_unique<Html>(flags, title, css,

@@ -1,7 +1,7 @@
 // The Markdown engine's public entry. It drives any Renderer; the HTML one
 // is in markdown/html.h:
 //
-//   auto renderer = markdown::HtmlRenderer(flags, "", "");
+//   auto renderer = markdown::NewHtmlRenderer(flags, "", "");
 //   std::string html = markdown::Markdown(input, renderer.get(), extensions);
 #pragma once
 
