@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "markdown/bytes.h"
 #include "markdown/html_private.h"
-#include "markdown/parser.h"
+#include "markdown/links.h"
 
 namespace markdown {
 

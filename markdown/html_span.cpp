@@ -6,7 +6,6 @@
 #include "markdown/bytes.h"
 #include "markdown/html_private.h"
 #include "markdown/links.h"
-#include "markdown/parser.h"
 
 namespace markdown {
 

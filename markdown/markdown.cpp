@@ -8,6 +8,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/invariant.h"
+#include "markdown/links.h"
 #include "markdown/parser.h"
 #include "markdown/utf8.h"
 
