@@ -154,14 +154,12 @@ footnoteScan scanFootnote(const parser& p, std::string_view data, size_t i,
   if (i == 0 || n == 0) return s;
   while (i < n && data[i] == ' ') ++i;
   s.blockStart = i;
-  size_t lineEnd = data.find('\n', i);
-  lineEnd = lineEnd == std::string_view::npos ? n : lineEnd + 1;
+  const size_t lineEnd = nextLine(data, i);
   s.contents.append(data.substr(i, lineEnd - i));
   s.blockEnd = lineEnd;
   bool containsBlankLine = false;
   while (s.blockEnd < n) {
-    size_t end = data.find('\n', s.blockEnd);
-    end = end == std::string_view::npos ? n : end + 1;
+    const size_t end = nextLine(data, s.blockEnd);
     std::string_view line = data.substr(s.blockEnd, end - s.blockEnd);
     if (p.isEmpty(line) > 0) {
       containsBlankLine = true;
