@@ -3,6 +3,8 @@
 
 #include <utf8proc.h>
 
+#include "text/unicode.h"
+
 namespace anchor {
 
 namespace {
@@ -49,10 +51,7 @@ std::string Create(std::string_view text) {
     }
     if (futureDash && !out.empty()) out.push_back('-');
     futureDash = false;
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
-    out.append(reinterpret_cast<const char*>(encoded),
-               static_cast<size_t>(len));
+    unicode::appendLowerCase(out, static_cast<char32_t>(cp));
   }
   return out;
 }

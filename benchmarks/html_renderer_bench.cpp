@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Indented code: lines starting with four spaces, copied verbatim.
 #include <string_view>
 
+#include "markdown/bytes.h"
 #include "markdown/parser.h"
 
 namespace markdown {
@@ -14,8 +15,7 @@ size_t parser::code(Buffer& out, std::string_view data) {
   size_t i = 0;
   while (i < data.size()) {
     size_t beg = i;
-    size_t lf = data.find('\n', i);
-    i = lf == std::string_view::npos ? data.size() : lf + 1;
+    i = nextLine(data, i);
     const bool blank = isEmpty(data.substr(beg, i - beg)) > 0;
     if (codePrefix(data.substr(beg)) > 0) {
       beg += 4;

@@ -103,8 +103,7 @@ size_t parser::titleBlock(Buffer& out, std::string_view data, bool) {
   if (byteAt(data, 0) != '%') return 0;
   size_t end = 0;
   while (end < data.size() && data[end] == '%') {
-    size_t lf = data.find('\n', end);
-    end = lf == std::string_view::npos ? data.size() : lf + 1;
+    end = nextLine(data, end);
   }
   // The line feed of the last title line is left for the dispatcher.
   if (data[end - 1] == '\n') --end;

@@ -6,6 +6,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "text/ascii.h"
 
 namespace markdown {
 
@@ -124,8 +125,8 @@ size_t parser::htmlComment(Buffer& out, std::string_view data, bool render) {
 }
 
 size_t parser::htmlHr(Buffer& out, std::string_view data, bool render) {
-  if (byteAt(data, 0) != '<' || (byteAt(data, 1) | 0x20) != 'h' ||
-      (byteAt(data, 2) | 0x20) != 'r') {
+  if (byteAt(data, 0) != '<' || ascii::lower(byteAt(data, 1)) != 'h' ||
+      ascii::lower(byteAt(data, 2)) != 'r') {
     return 0;
   }
   const unsigned char c = byteAt(data, 3);

@@ -1,5 +1,8 @@
-// The HTML renderer: an implementation of Renderer that writes an HTML
-// fragment (or a complete page), with optional typographic substitution.
+// The HTML renderer's public header: an implementation of Renderer that
+// writes an HTML fragment (or a complete page), with optional typographic
+// substitution; its option bits, string parameters and factories. The class
+// itself is private (html_private.h); block output is in html_block.cpp and
+// span output in html_span.cpp.
 #pragma once
 
 #include <memory>
@@ -41,11 +44,11 @@ struct HtmlRendererParameters {
 
 // An HTML renderer with default parameters. `title` and `css` are used only
 // for a complete page. One renderer serves one conversion.
-QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRenderer(
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> NewHtmlRenderer(
     int flags, std::string_view title, std::string_view css);
 
 // An HTML renderer with the given string parameters.
-QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> HtmlRendererWithParameters(
+QUORBEL_MARKDOWN_API std::unique_ptr<Renderer> NewHtmlRendererWithParameters(
     int flags, std::string_view title, std::string_view css,
     HtmlRendererParameters renderParameters);
 

@@ -5,6 +5,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/inline_scan.h"
+#include "markdown/links.h"
 #include "markdown/parser.h"
 
 namespace markdown {

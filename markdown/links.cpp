@@ -6,6 +6,7 @@
 #include <array>
 
 #include "markdown/bytes.h"
+#include "text/ascii.h"
 
 namespace markdown {
 
@@ -16,23 +17,12 @@ namespace {
 constexpr std::array<std::string_view, 5> validUris = {
     "http://", "https://", "ftp://", "mailto://", "/"};
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool isSafeLink(std::string_view link) {
   for (std::string_view prefix : validUris) {
     if (link.size() > prefix.size() &&
-        equalsIgnoringAsciiCase(link.substr(0, prefix.size()), prefix) &&
+        ascii::equalsIgnoringCase(link.substr(0, prefix.size()), prefix) &&
         isalnum(static_cast<unsigned char>(link[prefix.size()]))) {
       return true;
     }

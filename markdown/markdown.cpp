@@ -8,8 +8,10 @@
 
 #include "markdown/bytes.h"
 #include "markdown/invariant.h"
+#include "markdown/links.h"
 #include "markdown/parser.h"
 #include "markdown/utf8.h"
+#include "text/unicode.h"
 
 namespace markdown {
 
@@ -152,14 +154,12 @@ footnoteScan scanFootnote(const parser& p, std::string_view data, size_t i,
   if (i == 0 || n == 0) return s;
   while (i < n && data[i] == ' ') ++i;
   s.blockStart = i;
-  size_t lineEnd = data.find('\n', i);
-  lineEnd = lineEnd == std::string_view::npos ? n : lineEnd + 1;
+  const size_t lineEnd = nextLine(data, i);
   s.contents.append(data.substr(i, lineEnd - i));
   s.blockEnd = lineEnd;
   bool containsBlankLine = false;
   while (s.blockEnd < n) {
-    size_t end = data.find('\n', s.blockEnd);
-    end = end == std::string_view::npos ? n : end + 1;
+    const size_t end = nextLine(data, s.blockEnd);
     std::string_view line = data.substr(s.blockEnd, end - s.blockEnd);
     if (p.isEmpty(line) > 0) {
       containsBlankLine = true;
@@ -183,31 +183,7 @@ footnoteScan scanFootnote(const parser& p, std::string_view data, size_t i,
 }  // namespace
 
 std::string referenceKey(std::string_view id) {
-  std::string key;
-  key.reserve(id.size());
-  size_t i = 0;
-  while (i < id.size()) {
-    unsigned char c = static_cast<unsigned char>(id[i]);
-    if (c < 0x80) {
-      key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
-                                         : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(
-        reinterpret_cast<const utf8proc_uint8_t*>(id.data() + i),
-        static_cast<utf8proc_ssize_t>(id.size() - i), &cp);
-    if (n <= 0) {
-      cp = 0xFFFD;
-      n = 1;
-    }
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
-    key.append(reinterpret_cast<const char*>(encoded), len);
-    i += static_cast<size_t>(n);
-  }
-  return key;
+  return unicode::lowerCase(id, unicode::InvalidByte::Replace);
 }
 
 std::string slugify(std::string_view name) {

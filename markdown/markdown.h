@@ -1,13 +1,13 @@
-// The Markdown engine's public entry.
+// The Markdown engine's public entry. It drives any Renderer; the HTML one
+// is in markdown/html.h:
 //
-//   auto renderer = markdown::HtmlRenderer(flags, "", "");
+//   auto renderer = markdown::NewHtmlRenderer(flags, "", "");
 //   std::string html = markdown::Markdown(input, renderer.get(), extensions);
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "markdown/html.h"
 #include "markdown/renderer.h"
 #include "quorbel_markdown/export.h"
 

@@ -120,10 +120,6 @@ class parser {
 // UTF-8 (invalid bytes as U+FFFD) with the simple lower-case mapping.
 std::string referenceKey(std::string_view id);
 
-// Anchor fragment for a footnote name: ASCII letters and digits kept, every
-// other run becomes one '-', leading and trailing '-' cut.
-std::string slugify(std::string_view name);
-
 // Appends `src` to `ob` with backslash escapes removed (inline_text.cpp).
 void unescapeText(Buffer& ob, std::string_view src);
 

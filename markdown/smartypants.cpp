@@ -3,22 +3,14 @@
 
 #include "markdown/bytes.h"
 #include "markdown/html.h"
+#include "text/ascii.h"
 
 namespace markdown {
 
 namespace {
 
-constexpr unsigned char lower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A'))
-                                : c;
-}
-
 constexpr bool wordBoundary(unsigned char c) {
   return c == 0 || isspace(c) || ispunct(c);
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 size_t digitRun(std::string_view text, size_t from) {
@@ -76,7 +68,7 @@ bool smartQuoteHelper(Buffer& out, unsigned char previousChar,
 size_t smartSingleQuote(Buffer& out, smartypantsData& smrt,
                         unsigned char previousChar, std::string_view text) {
   if (text.size() >= 2) {
-    const unsigned char t1 = lower(byteAt(text, 1));
+    const unsigned char t1 = ascii::lower(byteAt(text, 1));
     if (t1 == '\'') {
       smartQuoteHelper(out, previousChar, byteAt(text, 2), 'd',
                        &smrt.inDoubleQuote);
@@ -88,7 +80,7 @@ size_t smartSingleQuote(Buffer& out, smartypantsData& smrt,
       return 0;
     }
     if (text.size() >= 3) {
-      const unsigned char t2 = lower(byteAt(text, 2));
+      const unsigned char t2 = ascii::lower(byteAt(text, 2));
       if (((t1 == 'r' && t2 == 'e') || (t1 == 'l' && t2 == 'l') ||
            (t1 == 'v' && t2 == 'e')) &&
           (text.size() < 4 || wordBoundary(byteAt(text, 3)))) {
@@ -107,12 +99,12 @@ namespace {
 size_t ampWithQuote(Buffer& out, smartypantsData& smrt,
                     unsigned char previousChar, std::string_view text,
                     char quote) {
-  if (startsWith(text, "&quot;")) {
+  if (text.starts_with("&quot;")) {
     smartQuoteHelper(out, previousChar, byteAt(text, 6), quote,
                      &smrt.inDoubleQuote);
     return 5;
   }
-  if (startsWith(text, "&#0;")) return 3;
+  if (text.starts_with("&#0;")) return 3;
   out.push_back('&');
   return 0;
 }
@@ -157,8 +149,8 @@ size_t smartBacktick(Buffer& out, smartypantsData& smrt,
 size_t smartParens(Buffer& out, smartypantsData&, unsigned char,
                    std::string_view text) {
   if (text.size() >= 3) {
-    const unsigned char t1 = lower(byteAt(text, 1));
-    const unsigned char t2 = lower(byteAt(text, 2));
+    const unsigned char t1 = ascii::lower(byteAt(text, 1));
+    const unsigned char t2 = ascii::lower(byteAt(text, 2));
     if (t1 == 'c' && t2 == ')') {
       out.append("&copy;");
       return 2;
@@ -192,11 +184,11 @@ size_t smartDash(Buffer& out, smartypantsData&, unsigned char previousChar,
 
 size_t smartDashLatex(Buffer& out, smartypantsData&, unsigned char,
                       std::string_view text) {
-  if (startsWith(text, "---")) {
+  if (text.starts_with("---")) {
     out.append("&mdash;");
     return 2;
   }
-  if (startsWith(text, "--")) {
+  if (text.starts_with("--")) {
     out.append("&ndash;");
     return 1;
   }
@@ -205,11 +197,11 @@ size_t smartDashLatex(Buffer& out, smartypantsData&, unsigned char,
 
 size_t smartPeriod(Buffer& out, smartypantsData&, unsigned char,
                    std::string_view text) {
-  if (startsWith(text, "...")) {
+  if (text.starts_with("...")) {
     out.append("&hellip;");
     return 2;
   }
-  if (startsWith(text, ". . .")) {
+  if (text.starts_with(". . .")) {
     out.append("&hellip;");
     return 4;
   }
@@ -222,20 +214,20 @@ size_t smartNumber(Buffer& out, smartypantsData&, unsigned char previousChar,
     const unsigned char after = byteAt(text, 3);
     const bool ends =
         text.size() == 3 || (wordBoundary(after) && after != '/');
-    if (startsWith(text, "1/2") && ends) {
+    if (text.starts_with("1/2") && ends) {
       out.append("&frac12;");
       return 2;
     }
-    if (startsWith(text, "1/4") &&
-        (ends || (text.size() >= 5 && lower(after) == 't' &&
-                  lower(byteAt(text, 4)) == 'h'))) {
+    if (text.starts_with("1/4") &&
+        (ends || (text.size() >= 5 && ascii::lower(after) == 't' &&
+                  ascii::lower(byteAt(text, 4)) == 'h'))) {
       out.append("&frac14;");
       return 2;
     }
-    if (startsWith(text, "3/4") &&
-        (ends || (text.size() >= 6 && lower(after) == 't' &&
-                  lower(byteAt(text, 4)) == 'h' &&
-                  lower(byteAt(text, 5)) == 's'))) {
+    if (text.starts_with("3/4") &&
+        (ends || (text.size() >= 6 && ascii::lower(after) == 't' &&
+                  ascii::lower(byteAt(text, 4)) == 'h' &&
+                  ascii::lower(byteAt(text, 5)) == 's'))) {
       out.append("&frac34;");
       return 2;
     }
@@ -253,7 +245,7 @@ size_t smartNumberGeneric(Buffer& out, smartypantsData&,
   // followed by at least one byte.
   static constexpr std::string_view kFractionSlash = "\xE2\x81\x84";
   size_t separator = 0;
-  if (startsWith(text.substr(numerator), kFractionSlash) &&
+  if (text.substr(numerator).starts_with(kFractionSlash) &&
       numerator + kFractionSlash.size() < text.size()) {
     separator = kFractionSlash.size();
   } else if (byteAt(text, numerator) == '/' && numerator + 1 < text.size()) {

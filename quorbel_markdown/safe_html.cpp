@@ -27,7 +27,7 @@ static_assert(kRendererFlags == 0x7800 && kExtensions == 0x4df);
 
 std::string RenderUnsanitizedHtml(std::string_view markdown) {
   // A renderer keeps per-document state (header ids), so one per document.
-  const auto renderer = markdown::HtmlRenderer(kRendererFlags, "", "");
+  const auto renderer = markdown::NewHtmlRenderer(kRendererFlags, "", "");
   return markdown::Markdown(markdown, renderer.get(), kExtensions);
 }
 

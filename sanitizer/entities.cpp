@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "text/ascii.h"
+
 namespace sanitizer {
 namespace {
 
@@ -27,15 +29,9 @@ NamedReference referenceOf(const Entry& e) {
 }
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(unsigned char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(unsigned char c) { return ascii::hexValue(c) >= 0; }
 bool isAlnum(unsigned char c) {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-unsigned hexValue(unsigned char c) {
-  if (isDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
 }
 
 // Numeric references to 0x80..0x9F name the Windows-1252 characters at those
@@ -63,7 +59,7 @@ size_t appendNumericReference(std::string_view text, std::string& out) {
   while (i < text.size()) {
     const unsigned char c = text[i];
     if (hex ? !isHexDigit(c) : !isDigit(c)) break;
-    value = value * (hex ? 16 : 10) + (hex ? hexValue(c) : c - '0');
+    value = value * (hex ? 16 : 10) + (hex ? ascii::hexValue(c) : c - '0');
     if (value > kTooLarge) value = kTooLarge;
     ++i;
   }

@@ -1,9 +1,9 @@
 // Policy construction: the builder operations and the default sets.
 #include "sanitizer/policy.h"
 
-#include <utf8proc.h>
-
 #include <utility>
+
+#include "text/unicode.h"
 
 namespace sanitizer {
 
@@ -12,32 +12,7 @@ namespace {
 // Maps every character to its lower-case form; bytes that are not valid
 // UTF-8 are kept as they are.
 std::string lowerName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  size_t i = 0;
-  while (i < name.size()) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                         : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(
-        reinterpret_cast<const utf8proc_uint8_t*>(name.data() + i),
-        static_cast<utf8proc_ssize_t>(name.size() - i), &cp);
-    if (n <= 0) {
-      out.push_back(name[i]);
-      ++i;
-      continue;
-    }
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(m));
-    i += static_cast<size_t>(n);
-  }
-  return out;
+  return unicode::lowerCase(name, unicode::InvalidByte::Keep);
 }
 
 }  // namespace

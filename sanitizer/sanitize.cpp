@@ -15,6 +15,7 @@
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
+#include "text/unicode.h"
 
 namespace sanitizer {
 
@@ -37,15 +38,7 @@ bool isBlank(std::string_view text) {
     const utf8proc_ssize_t n = utf8proc_iterate(
         reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
         static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) return false;
-    if (cp != 0x85) {
-      const utf8proc_category_t category = utf8proc_category(cp);
-      if (category != UTF8PROC_CATEGORY_ZS &&
-          category != UTF8PROC_CATEGORY_ZL &&
-          category != UTF8PROC_CATEGORY_ZP) {
-        return false;
-      }
-    }
+    if (n <= 0 || !unicode::isWhiteSpace(static_cast<char32_t>(cp))) return false;
     i += static_cast<size_t>(n);
   }
   return true;

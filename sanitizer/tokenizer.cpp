@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sanitizer/entities.h"
+#include "text/ascii.h"
 
 namespace sanitizer {
 namespace {
@@ -20,18 +21,6 @@ bool isTagSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
 void appendName(std::string& out, std::string_view name) {
   if (std::memchr(name.data(), '\0', name.size())) {
@@ -39,14 +28,14 @@ void appendName(std::string& out, std::string_view name) {
       if (c == '\0') {
         out += kReplacementCharacter;
       } else {
-        out += lowerAscii(c);
+        out += ascii::lower(c);
       }
     }
     return;
   }
   const size_t start = out.size();
   out += name;
-  for (size_t i = start; i < out.size(); ++i) out[i] = lowerAscii(out[i]);
+  for (size_t i = start; i < out.size(); ++i) out[i] = ascii::lower(out[i]);
 }
 
 enum class References { Kept, Text, Attribute };
@@ -116,7 +105,7 @@ bool isRawTextElement(std::string_view name) {
 // '/' or '>': the rest of an end tag that closes a raw-text element.
 bool closesRawText(std::string_view s, size_t p, std::string_view name) {
   if (p + name.size() >= s.size()) return false;
-  if (!equalsIgnoringAsciiCase(s.substr(p, name.size()), name)) return false;
+  if (!ascii::equalsIgnoringCase(s.substr(p, name.size()), name)) return false;
   const unsigned char after = s[p + name.size()];
   return isTagSpace(after) || after == '/' || after == '>';
 }
@@ -136,7 +125,7 @@ size_t findRawTextEnd(std::string_view s, size_t from, std::string_view name) {
 bool readScriptWord(std::string_view s, size_t& p) {
   const size_t start = p;
   while (p < s.size() && isLetter(s[p])) ++p;
-  if (p >= s.size() || !equalsIgnoringAsciiCase(s.substr(start, p - start), "script")) {
+  if (p >= s.size() || !ascii::equalsIgnoringCase(s.substr(start, p - start), "script")) {
     return false;
   }
   const unsigned char after = s[p];
@@ -325,7 +314,7 @@ bool Tokenizer::readMarkup() {
       readComment();
       return true;
     }
-    if (equalsIgnoringAsciiCase(rest.substr(1, 7), "doctype")) {
+    if (ascii::equalsIgnoringCase(rest.substr(1, 7), "doctype")) {
       pos_ += 9;
       readDoctype();
       return true;

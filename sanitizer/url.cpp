@@ -4,19 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "text/ascii.h"
+
 namespace sanitizer {
 
 namespace {
 
 bool isAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Turns every "%XX" into its byte; false when a '%' is not followed by two
@@ -31,8 +26,8 @@ bool percentDecode(std::string_view text, std::string& out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    int hi = hexValue(text[i + 1]);
-    int lo = hexValue(text[i + 2]);
+    int hi = ascii::hexValue(static_cast<unsigned char>(text[i + 1]));
+    int lo = ascii::hexValue(static_cast<unsigned char>(text[i + 2]));
     if (hi < 0 || lo < 0) return false;
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
@@ -120,9 +115,7 @@ std::optional<URL> parseURL(std::string_view text) {
       if (c == ':') {
         if (i == 0) return std::nullopt;
         url.scheme.assign(text.substr(0, i));
-        for (char& s : url.scheme) {
-          if (s >= 'A' && s <= 'Z') s = static_cast<char>(s - 'A' + 'a');
-        }
+        for (char& s : url.scheme) s = ascii::lower(s);
         rest = text.substr(i + 1);
       }
       break;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "markdown/expansion_budget.h"
-#include "markdown/html_renderer.h"
+#include "markdown/html.h"
+#include "markdown/html_private.h"
 #include "markdown/markdown.h"
 #include "tests/unit/count_of.h"
 #include "tests/unit/trace_renderer.h"
@@ -21,7 +22,7 @@ constexpr int kDriverExtensions = 0x4df;
 
 std::string convert(const std::string& input, int extensions = kDriverExtensions,
                     int flags = kDriverFlags) {
-  auto renderer = HtmlRenderer(flags, "", "");
+  auto renderer = NewHtmlRenderer(flags, "", "");
   return Markdown(input, renderer.get(), extensions);
 }
 

@@ -1,6 +1,7 @@
 // The first pass: line breaks, tabs, and definitions taken out of the text.
 #include <gtest/gtest.h>
 
+#include "markdown/links.h"
 #include "markdown/parser.h"
 #include "trace_renderer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 #include "markdown/markdown.h"
 #include "quorbel_markdown/safe_html.h"
 
@@ -47,11 +47,11 @@ TEST(HtmlRendererConstruction, OptionsAndDefaults) {
   EXPECT_EQ(html.parameters.FootnoteReturnLinkContents, "back");
   EXPECT_EQ(html.parameters.HeaderIDPrefix, "p-");
 
-  auto made = markdown::HtmlRenderer(0x123, "", "");
+  auto made = markdown::NewHtmlRenderer(0x123, "", "");
   ASSERT_NE(dynamic_cast<Html*>(made.get()), nullptr);
   EXPECT_EQ(made->GetFlags(), 0x123);
   auto withParams =
-      markdown::HtmlRendererWithParameters(0x800, "", "", params);
+      markdown::NewHtmlRendererWithParameters(0x800, "", "", params);
   EXPECT_EQ(dynamic_cast<Html*>(withParams.get())->parameters.HeaderIDPrefix,
             "p-");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 #include "markdown/smartypants.h"
 
 namespace {

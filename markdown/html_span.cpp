@@ -4,17 +4,13 @@
 #include <string>
 
 #include "markdown/bytes.h"
-#include "markdown/html_renderer.h"
+#include "markdown/html_private.h"
 #include "markdown/links.h"
-#include "markdown/parser.h"
+#include "text/ascii.h"
 
 namespace markdown {
 
 namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 constexpr bool isLowerLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
@@ -38,11 +34,6 @@ std::vector<SkipRange> entityRanges(std::string_view link) {
     }
   }
   return ranges;
-}
-
-constexpr unsigned char asciiLower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A'))
-                                : c;
 }
 
 }  // namespace
@@ -84,7 +75,7 @@ bool findHtmlTagPos(std::string_view tag, std::string_view tagname,
   size_t i = skipSpace(tag, 1);
   if (i < tag.size() && tag[i] == '/') i = skipSpace(tag, i + 1);
   for (size_t j = 0; j < tagname.size() && i < tag.size(); ++j, ++i) {
-    if (asciiLower(static_cast<unsigned char>(tag[i])) !=
+    if (ascii::lower(static_cast<unsigned char>(tag[i])) !=
         static_cast<unsigned char>(tagname[j])) {
       return false;
     }
@@ -230,9 +221,9 @@ void Html::AutoLink(Buffer& out, std::string_view link, int kind) {
   entityEscapeWithSkip(out, link, skipRanges);
   writeRelAndTarget(out, link);
   out.append("\">");
-  if (startsWith(link, "mailto://")) {
+  if (link.starts_with("mailto://")) {
     attrEscape(out, link.substr(9));
-  } else if (startsWith(link, "mailto:")) {
+  } else if (link.starts_with("mailto:")) {
     attrEscape(out, link.substr(7));
   } else {
     entityEscapeWithSkip(out, link, skipRanges);

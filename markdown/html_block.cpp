@@ -1,5 +1,6 @@
-// The HTML renderer: construction, escaping, block output, document
-// operations and the table of contents. Span output is in html_inline.cpp.
+// The HTML renderer's block output, with its construction, the escaping its
+// operations share, the document operations and the table of contents. Span
+// output is in html_span.cpp.
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "markdown/html_renderer.h"
-#include "markdown/parser.h"
+#include "markdown/bytes.h"
+#include "markdown/html_private.h"
+#include "markdown/links.h"
+#include "text/unicode.h"
 
 namespace markdown {
 
@@ -27,15 +30,6 @@ constexpr std::array<std::string_view, 256> kAttrEscapes = [] {
   return table;
 }();
 
-// The White_Space property: ASCII white space, U+0085 and the separators.
-bool isWhiteSpace(utf8proc_int32_t cp) {
-  if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85) return true;
-  if (cp < 0xA0) return false;
-  const utf8proc_category_t category = utf8proc_category(cp);
-  return category == UTF8PROC_CATEGORY_ZS ||
-         category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
-}
-
 // Length of the white-space character at s[i], or 0 when there is none (a
 // byte that starts no valid UTF-8 sequence is not white space).
 size_t whiteSpaceLength(std::string_view s, size_t i) {
@@ -45,7 +39,9 @@ size_t whiteSpaceLength(std::string_view s, size_t i) {
   const utf8proc_ssize_t n = utf8proc_iterate(
       reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
       static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-  return (n > 0 && isWhiteSpace(cp)) ? static_cast<size_t>(n) : 0;
+  return (n > 0 && unicode::isWhiteSpace(static_cast<char32_t>(cp)))
+             ? static_cast<size_t>(n)
+             : 0;
 }
 
 // Writes the opening of a code block: the words of `lang`, each without one
@@ -120,12 +116,12 @@ Html::Html(int flags, std::string_view title, std::string_view css,
   }
 }
 
-std::unique_ptr<Renderer> HtmlRenderer(int flags, std::string_view title,
-                                       std::string_view css) {
-  return HtmlRendererWithParameters(flags, title, css, {});
+std::unique_ptr<Renderer> NewHtmlRenderer(int flags, std::string_view title,
+                                          std::string_view css) {
+  return NewHtmlRendererWithParameters(flags, title, css, {});
 }
 
-std::unique_ptr<Renderer> HtmlRendererWithParameters(
+std::unique_ptr<Renderer> NewHtmlRendererWithParameters(
     int flags, std::string_view title, std::string_view css,
     HtmlRendererParameters renderParameters) {
   return std::make_unique<Html>(flags, title, css,
