@@ -11,6 +11,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "simd/find_bytes.h"
 
 namespace markdown {
 
@@ -78,24 +79,38 @@ size_t markerKey(std::string_view marker) {
   return marker.size() * 2 + (marker[0] == '~' ? 1 : 0);
 }
 
+// Whether `i` starts a line as the first pass splits lines: the start of the
+// data, or just after a line feed, or after a carriage return not followed
+// by a line feed. `i` must hold neither line break byte.
+bool isLineStart(std::string_view data, size_t i) {
+  return i == 0 || data[i - 1] == '\n' || data[i - 1] == '\r';
+}
+
 // Lists every line of the document from `data` on that could close a fence,
-// by marker. Line starts are those of the first pass: after a line feed, or
-// after a carriage return not followed by one.
+// by marker. Such a line holds a fence byte after at most three spaces, so
+// the scan jumps from one backquote or tilde to the next and tests only the
+// lines those stand at the start of.
 void indexFenceClosings(documentIndex& index, std::string_view data) {
   index.fencesFrom = data.data();
   index.fenceClosings.clear();
-  size_t line = 0;
-  while (line < data.size()) {
-    fenceLine closing = isFencedCode(data.substr(line), nullptr, {});
-    if (closing.skip > 0) {
-      index.fenceClosings[markerKey(closing.marker)].push_back(
-          {data.data() + line, data.data() + line + closing.skip});
-      line += closing.skip;
-      continue;
+  const size_t n = data.size();
+  size_t at = simd::findFirstOf<'`', '~'>(data, 0);
+  while (at < n) {
+    size_t start = at;
+    while (start > 0 && at - start < 3 && data[start - 1] == ' ') --start;
+    if (isLineStart(data, start)) {
+      fenceLine closing = isFencedCode(data.substr(start), nullptr, {});
+      if (closing.skip > 0) {
+        index.fenceClosings[markerKey(closing.marker)].push_back(
+            {data.data() + start, data.data() + start + closing.skip});
+        at = simd::findFirstOf<'`', '~'>(data, start + closing.skip);
+        continue;
+      }
     }
-    size_t end = line;
-    while (!isLineEnd(data, end)) ++end;
-    line = pastLineBreak(data, end);
+    // No byte of the rest of this run starts a line.
+    const char fence = data[at];
+    while (at < n && data[at] == fence) ++at;
+    at = simd::findFirstOf<'`', '~'>(data, at);
   }
 }
 
