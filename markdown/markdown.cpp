@@ -11,6 +11,7 @@
 #include "markdown/links.h"
 #include "markdown/parser.h"
 #include "markdown/utf8.h"
+#include "simd/find_bytes.h"
 #include "text/unicode.h"
 
 namespace markdown {
@@ -264,35 +265,61 @@ size_t parser::isReference(std::string_view data, int tabSize) {
 
 std::string parser::firstPass(std::string_view input) {
   const int tabSize = (flags & ExtTabSizeEight) ? 8 : 4;
+  const size_t n = input.size();
   std::string out;
-  out.reserve(input.size() + input.size() / 16 + 1);
+  out.reserve(n + n / 16 + 1);
   size_t beg = 0;
   size_t lastFencedCodeBlockEnd = 0;
   bool lastLineWasBlank = false;
   Buffer unused;
-  while (beg < input.size()) {
-    if (size_t n = isReference(input.substr(beg), tabSize); n > 0) {
-      beg += n;
-      continue;
+  // Most lines leave this pass as they came: input[verbatim, beg) holds such
+  // lines, each with its line feed, and is copied in one piece when a line
+  // that changes (or the end) comes.
+  size_t verbatim = 0;
+  auto flushVerbatim = [&]() { out.append(input.substr(verbatim, beg - verbatim)); };
+  while (beg < n) {
+    // Definitions and fences start with '[', '`' or '~' after at most three
+    // spaces; other lines need neither test.
+    size_t lead = beg;
+    while (lead < n && lead - beg < 3 && input[lead] == ' ') ++lead;
+    const unsigned char first = lead < n ? input[lead] : 0;
+    if (first == '[') {
+      if (size_t m = isReference(input.substr(beg), tabSize); m > 0) {
+        flushVerbatim();
+        beg += m;
+        verbatim = beg;
+        continue;
+      }
     }
-    size_t end = beg;
-    while (end < input.size() && !isLineBreakByte(input[end])) ++end;
+    size_t end = simd::findFirstOf<'\n', '\r', '\t'>(input, beg);
+    const bool hasTab = end < n && input[end] == '\t';
+    if (hasTab) end = simd::findLineBreak(input, end);
 
     if (flags & ExtFencedCode) {
-      if (beg >= lastFencedCodeBlockEnd) {
+      if (beg >= lastFencedCodeBlockEnd && (first == '`' || first == '~')) {
         // A complete fenced block: keep its lines as they are, and make sure
         // a blank line separates it from the text above.
-        if (size_t n = fencedCode(unused, input.substr(beg), false); n > 0) {
-          if (!lastLineWasBlank) out.push_back('\n');
-          lastFencedCodeBlockEnd = beg + n;
+        if (size_t m = fencedCode(unused, input.substr(beg), false); m > 0) {
+          if (!lastLineWasBlank) {
+            flushVerbatim();
+            verbatim = beg;
+            out.push_back('\n');
+          }
+          lastFencedCodeBlockEnd = beg + m;
         }
       }
       lastLineWasBlank = end == beg;
     }
 
+    const bool copied = !hasTab || end < lastFencedCodeBlockEnd;
+    if (copied && end < n && input[end] == '\n') {
+      beg = end + 1;  // stays in the verbatim run
+      continue;
+    }
+    flushVerbatim();
     if (end > beg) {
       std::string_view line = input.substr(beg, end - beg);
-      if (end < lastFencedCodeBlockEnd) {
+      if (copied) {
         out.append(line);
       } else {
         expandTabs(out, line, tabSize);
@@ -300,10 +327,12 @@ std::string parser::firstPass(std::string_view input) {
     }
     out.push_back('\n');
 
-    if (end < input.size() && input[end] == '\r') ++end;
-    if (end < input.size() && input[end] == '\n') ++end;
+    if (end < n && input[end] == '\r') ++end;
+    if (end < n && input[end] == '\n') ++end;
     beg = end;
+    verbatim = beg;
   }
+  flushVerbatim();
   indexes.forget(input);
   if (out.empty()) out.push_back('\n');
   return out;
