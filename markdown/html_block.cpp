@@ -11,6 +11,7 @@
 #include "markdown/bytes.h"
 #include "markdown/html_private.h"
 #include "markdown/links.h"
+#include "simd/find_bytes.h"
 #include "text/unicode.h"
 
 namespace markdown {
@@ -76,12 +77,10 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 void attrEscape(Buffer& out, std::string_view src) {
   size_t mark = 0;
-  for (size_t i = 0; i < src.size(); ++i) {
-    const std::string_view replacement =
-        kAttrEscapes[static_cast<unsigned char>(src[i])];
-    if (replacement.empty()) continue;
+  for (size_t i = simd::findFirstOf<'"', '&', '<', '>'>(src, 0); i < src.size();
+       i = simd::findFirstOf<'"', '&', '<', '>'>(src, mark)) {
     out.append(src.data() + mark, i - mark);
-    out.append(replacement);
+    out.append(kAttrEscapes[static_cast<unsigned char>(src[i])]);
     mark = i + 1;
   }
   out.append(src.data() + mark, src.size() - mark);

@@ -22,6 +22,18 @@ constexpr bool inSet(unsigned char c) {
   return ((c == Set) || ...);
 }
 
+#if defined(__SSE2__)
+// Bit k set when byte k of `block` is one of `Set`.
+template <unsigned char... Set>
+inline unsigned matches(__m128i block) {
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(
+        hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Set))))),
+   ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // Index of the first byte of `s` at or after `from` that is one of `Set`;
 // s.size() when there is none.
 template <unsigned char... Set>
@@ -30,16 +42,22 @@ inline size_t findFirstOf(std::string_view s, size_t from) {
   const size_t n = s.size();
   size_t i = from;
 #if defined(__SSE2__)
-  while (i + 16 <= n) {
-    const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(
-          hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Set))))),
-     ...);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
-    i += 16;
+  if (n >= 16) {
+    while (i + 16 <= n) {
+      const unsigned mask = matches<Set...>(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+      i += 16;
+    }
+    if (i < n) {
+      // The last block overlaps bytes already tested; drop their bits.
+      const unsigned mask =
+          matches<Set...>(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
+          (i - (n - 16));
+      return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
+    }
+    return n;
   }
 #endif
   for (; i < n; ++i) {
