@@ -15,6 +15,7 @@
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
+#include "simd/find_bytes.h"
 #include "text/unicode.h"
 
 namespace sanitizer {
@@ -44,6 +45,10 @@ bool isBlank(std::string_view text) {
   return true;
 }
 
+size_t nextToEscape(std::string_view text, size_t from) {
+  return simd::findFirstOf<'&', '\'', '<', '>', '"', '\r'>(text, from);
+}
+
 // Appends `text` with the six characters that could end a text run or a
 // quoted value written as references; every other byte is copied.
 void appendEscaped(std::string& out, std::string_view text) {
@@ -58,12 +63,10 @@ void appendEscaped(std::string& out, std::string_view text) {
     return table;
   }();
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const std::string_view replacement =
-        replacements[static_cast<uint8_t>(text[i])];
-    if (replacement.empty()) continue;
+  for (size_t i = nextToEscape(text, 0); i < text.size();
+       i = nextToEscape(text, run)) {
     out.append(text.data() + run, i - run);
-    out.append(replacement);
+    out.append(replacements[static_cast<uint8_t>(text[i])]);
     run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);

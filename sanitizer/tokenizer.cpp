@@ -1,9 +1,9 @@
 #include "sanitizer/tokenizer.h"
 
-#include <array>
 #include <cstring>
 
 #include "sanitizer/entities.h"
+#include "simd/find_bytes.h"
 #include "text/ascii.h"
 
 namespace sanitizer {
@@ -43,18 +43,26 @@ enum class References { Kept, Text, Attribute };
 // Bytes that stop the copying of a run in appendFolded.
 enum : unsigned char { kCarriageReturn = 1, kAmpersand = 2, kNul = 4 };
 
+// Index of the first byte at or after `from` that `mask` stops at, or the
+// end of `text`.
+size_t nextStop(std::string_view text, size_t from, unsigned char mask) {
+  switch (mask) {
+    case kCarriageReturn:
+      return simd::findFirstOf<'\r'>(text, from);
+    case kCarriageReturn | kAmpersand:
+      return simd::findFirstOf<'\r', '&'>(text, from);
+    case kCarriageReturn | kNul:
+      return simd::findFirstOf<'\r', '\0'>(text, from);
+    default:
+      return simd::findFirstOf<'\r', '&', '\0'>(text, from);
+  }
+}
+
 // Appends `text` with each CRLF pair and lone CR turned into LF, character
 // references decoded as `references` says, and NUL bytes turned into U+FFFD
 // when `replaceNul`.
 void appendFolded(std::string& out, std::string_view text,
                   References references, bool replaceNul) {
-  static const std::array<unsigned char, 256> kStops = [] {
-    std::array<unsigned char, 256> stops{};
-    stops['\r'] = kCarriageReturn;
-    stops['&'] = kAmpersand;
-    stops[0] = kNul;
-    return stops;
-  }();
   const unsigned char mask =
       kCarriageReturn | (references != References::Kept ? kAmpersand : 0) |
       (replaceNul ? kNul : 0);
@@ -66,7 +74,7 @@ void appendFolded(std::string& out, std::string_view text,
   size_t run = 0;
   size_t i = 0;
   while (true) {
-    while (i < n && !(kStops[static_cast<unsigned char>(s[i])] & mask)) ++i;
+    i = nextStop(text, i, mask);
     out.append(s + run, i - run);
     if (i == n) return;
     switch (s[i]) {
