@@ -6,6 +6,7 @@
 #include "markdown/bytes.h"
 #include "markdown/html_private.h"
 #include "markdown/links.h"
+#include "simd/find_bytes.h"
 #include "text/ascii.h"
 
 namespace markdown {
@@ -251,11 +252,16 @@ void Html::NormalText(Buffer& out, std::string_view text) {
 
 void Html::Smartypants(Buffer& out, std::string_view text) {
   smartypantsData smrt;
-  escapedRun_.clear();
-  attrEscape(escapedRun_, text);
-  const std::string_view escaped = escapedRun_;
+  // Most runs have nothing to escape and are walked where they are.
+  std::string_view escaped = text;
+  if (simd::findFirstOf<'"', '&', '<', '>'>(text, 0) < text.size()) {
+    escapedRun_.clear();
+    attrEscape(escapedRun_, text);
+    escaped = escapedRun_;
+  }
   size_t mark = 0;
-  for (size_t i = 0; i < escaped.size(); ++i) {
+  for (size_t i = smartypantsTriggers::find(escaped, 0); i < escaped.size();
+       i = smartypantsTriggers::find(escaped, i + 1)) {
     const unsigned char c = static_cast<unsigned char>(escaped[i]);
     const smartCallback callback = smartypants[c];
     if (callback == nullptr) continue;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "markdown/renderer.h"
+#include "simd/find_bytes.h"
 
 namespace markdown {
 
@@ -31,6 +32,11 @@ using smartCallback = size_t (*)(Buffer& out, smartypantsData& smrt,
 
 // One slot per byte value; nullptr means "copy the byte unchanged".
 using smartypantsRenderer = std::array<smartCallback, 256>;
+
+// Every byte that has a callback in some table (the digits 1 to 9 cover both
+// fraction callbacks): a walk over text need ask the table about no other.
+using smartypantsTriggers =
+    simd::byteSet<'1', '9', '"', '&', '\'', '(', '-', '.', '<', '`'>;
 
 // The table selected by the renderer flags RenderSmartyFractions,
 // RenderSmartyLatexDashes and RenderSmartyAngledQuotes (other bits ignored).

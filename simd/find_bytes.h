@@ -17,53 +17,73 @@
 
 namespace simd {
 
-template <unsigned char... Set>
-constexpr bool inSet(unsigned char c) {
-  return ((c == Set) || ...);
-}
+// A set of bytes: the listed ones, and those from Lo to Hi when Lo <= Hi
+// (an empty range by default). A range must lie within 0x01..0x7E.
+template <unsigned char Lo, unsigned char Hi, unsigned char... Listed>
+struct byteSet {
+  static_assert(Lo > Hi || (Lo >= 0x01 && Hi <= 0x7E));
+
+  static constexpr bool contains(unsigned char c) {
+    return ((c == Listed) || ...) || (Lo <= Hi && c >= Lo && c <= Hi);
+  }
 
 #if defined(__SSE2__)
-// Bit k set when byte k of `block` is one of `Set`.
-template <unsigned char... Set>
-inline unsigned matches(__m128i block) {
-  __m128i hits = _mm_setzero_si128();
-  ((hits = _mm_or_si128(
-        hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Set))))),
-   ...);
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
+  // Bit k set when byte k of `block` is in the set.
+  static unsigned matches(__m128i block) {
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(
+                                    block, _mm_set1_epi8(static_cast<char>(Listed))))),
+     ...);
+    if constexpr (Lo <= Hi) {
+      // Signed comparisons: bytes of 0x80 and above are negative and so
+      // below any range of ASCII bytes.
+      hits = _mm_or_si128(
+          hits,
+          _mm_and_si128(
+              _mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(Lo - 1))),
+              _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(Hi + 1)))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  }
 #endif
+
+  // Index of the first byte of `s` at or after `from` that is in the set;
+  // s.size() when there is none.
+  static size_t find(std::string_view s, size_t from) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    if (n >= 16) {
+      while (i + 16 <= n) {
+        const unsigned mask =
+            matches(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 16;
+      }
+      if (i < n) {
+        // The last block overlaps bytes already tested; drop their bits.
+        const unsigned mask =
+            matches(_mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(p + n - 16))) >>
+            (i - (n - 16));
+        return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
+      }
+      return n;
+    }
+#endif
+    for (; i < n; ++i) {
+      if (contains(static_cast<unsigned char>(p[i]))) return i;
+    }
+    return n;
+  }
+};
 
 // Index of the first byte of `s` at or after `from` that is one of `Set`;
 // s.size() when there is none.
 template <unsigned char... Set>
 inline size_t findFirstOf(std::string_view s, size_t from) {
-  const char* p = s.data();
-  const size_t n = s.size();
-  size_t i = from;
-#if defined(__SSE2__)
-  if (n >= 16) {
-    while (i + 16 <= n) {
-      const unsigned mask = matches<Set...>(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-      if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
-      i += 16;
-    }
-    if (i < n) {
-      // The last block overlaps bytes already tested; drop their bits.
-      const unsigned mask =
-          matches<Set...>(
-              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
-          (i - (n - 16));
-      return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
-    }
-    return n;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (inSet<Set...>(static_cast<unsigned char>(p[i]))) return i;
-  }
-  return n;
+  return byteSet<1, 0, Set...>::find(s, from);
 }
 
 // Index of the first line feed or carriage return at or after `from`, or

@@ -36,6 +36,21 @@ TEST(FindBytes, AgreesWithAPlainLoopAtEveryPlace) {
   }
 }
 
+TEST(FindBytes, RangeHoldsItsEndsAndNothingElse) {
+  using digits = simd::byteSet<'1', '9', '&'>;
+  // Every byte value, alone among ordinary bytes, in a block and in a tail.
+  for (int b = 0; b < 256; ++b) {
+    const bool member = (b >= '1' && b <= '9') || b == '&';
+    for (size_t length : {5u, 16u, 37u}) {
+      std::string s(length, 'x');
+      s[length - 2] = static_cast<char>(b);
+      EXPECT_EQ(member ? length - 2 : length, digits::find(s, 0))
+          << "byte " << b << " length " << length;
+      EXPECT_EQ(member, digits::contains(static_cast<unsigned char>(b)));
+    }
+  }
+}
+
 TEST(FindBytes, FindsEachByteOfTheSet) {
   const std::string s = std::string(20, 'a') + "\r" + std::string(20, 'a') + "\n" +
                         std::string(3, 'a') + std::string(1, '\0');

@@ -57,6 +57,12 @@ TEST(SmartypantsTable, SlotsFollowTheFlags) {
     want['`'] = markdown::smartBacktick;
     for (int c = 0; c < 256; ++c) {
       EXPECT_EQ(table[c], want[c]) << "byte " << c << " flags " << flags;
+      // The text walk skips every byte outside the trigger set.
+      if (table[c] != nullptr) {
+        EXPECT_TRUE(markdown::smartypantsTriggers::contains(
+            static_cast<unsigned char>(c)))
+            << "byte " << c << " flags " << flags;
+      }
     }
     // Built once: asking again gives the same table.
     EXPECT_EQ(&table, &markdown::smartypants(flags | 0x1ff));
