@@ -33,9 +33,10 @@ void parser::parseInline(Buffer& out, std::string_view data) {
   size_t i = 0;
   size_t end = 0;
   while (i < data.size()) {
+    end = inlineTriggers::find(data, end);
     while (end < data.size() &&
            inlineCallback[static_cast<unsigned char>(data[end])] == nullptr) {
-      ++end;
+      end = inlineTriggers::find(data, end + 1);
     }
     r->NormalText(out, data.substr(i, end - i));
     if (end >= data.size()) break;

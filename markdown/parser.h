@@ -20,6 +20,7 @@
 #include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
+#include "simd/find_bytes.h"
 
 namespace markdown {
 
@@ -40,6 +41,11 @@ class inlineScan;
 // many bytes from offset it consumed, 0 when nothing was recognised.
 using inlineParser = size_t (*)(parser& p, Buffer& out, std::string_view data,
                                 size_t offset);
+
+// Every byte that may have an inline handler, whatever the extension bits:
+// the inline loop asks the trigger table about these bytes only.
+using inlineTriggers =
+    simd::byteSet<1, 0, '*', '_', '~', '`', '\n', '[', '<', '\\', '&', ':'>;
 
 class parser {
  public:

@@ -17,6 +17,20 @@ constexpr int kDriver = 0x4df;
 
 using markdown_test::expectTraces;
 
+TEST(InlineText, EveryHandlerByteIsATrigger) {
+  // The inline loop skips every byte outside the trigger set.
+  for (int flags : {0, kDriver, 0x3fff}) {
+    markdown_test::TraceRenderer r;
+    markdown::parser p(&r, flags);
+    for (int c = 0; c < 256; ++c) {
+      if (p.inlineCallback[c] == nullptr) continue;
+      EXPECT_TRUE(
+          markdown::inlineTriggers::contains(static_cast<unsigned char>(c)))
+          << "byte " << c << " flags " << flags;
+    }
+  }
+}
+
 TEST(InlineText, CodeSpans) {
   expectTraces({
       {"`code`", kDriver, "[p:[codespan:code]]"},
