@@ -8,6 +8,7 @@
 // to a plain loop with the same results.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -26,6 +27,14 @@ struct byteSet {
   static constexpr bool contains(unsigned char c) {
     return ((c == Listed) || ...) || (Lo <= Hi && c >= Lo && c <= Hi);
   }
+
+  // contains() for every byte value: short texts and tails are tested a
+  // byte at a time, at one look-up per byte whatever the size of the set.
+  static constexpr std::array<bool, 256> kMembers = [] {
+    std::array<bool, 256> members{};
+    for (int c = 0; c < 256; ++c) members[c] = contains(static_cast<unsigned char>(c));
+    return members;
+  }();
 
 #if defined(__SSE2__)
   // Bit k set when byte k of `block` is in the set.
@@ -73,7 +82,7 @@ struct byteSet {
     }
 #endif
     for (; i < n; ++i) {
-      if (contains(static_cast<unsigned char>(p[i]))) return i;
+      if (kMembers[static_cast<unsigned char>(p[i])]) return i;
     }
     return n;
   }
