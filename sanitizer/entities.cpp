@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "text/ascii.h"
@@ -95,12 +96,53 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// Exact names are found by hashing: every reference the engine writes is
+// decoded again by the sanitizer, so this look-up is a hot one.
+constexpr uint32_t nameHash(std::string_view name) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (const char c : name) {
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+
+constexpr size_t kHashSlots = 4096;  // a power of two, under 60% full
+constexpr uint16_t kNoEntry = 0xFFFF;
+static_assert(std::size(kEntries) < kHashSlots * 6 / 10);
+
+// Index into kEntries of each name, at its hash slot or the first free one
+// after it.
+constexpr std::array<uint16_t, kHashSlots> kByHash = [] {
+  std::array<uint16_t, kHashSlots> slots{};
+  for (uint16_t& slot : slots) slot = kNoEntry;
+  for (size_t k = 0; k < std::size(kEntries); ++k) {
+    size_t at = nameHash(kEntries[k].name) & (kHashSlots - 1);
+    while (slots[at] != kNoEntry) at = (at + 1) & (kHashSlots - 1);
+    slots[at] = static_cast<uint16_t>(k);
+  }
+  return slots;
+}();
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 NamedReference findNamedReference(std::string_view name) {
-  const auto it = std::lower_bound(
-      std::begin(kEntries), std::end(kEntries), name,
-      [](const Entry& e, std::string_view n) { return e.name < n; });
-  if (it == std::end(kEntries) || it->name != name) return {};
-  return referenceOf(*it);
+  if (name.size() > kLongestName) return {};
+  for (size_t at = nameHash(name) & (kHashSlots - 1); kByHash[at] != kNoEntry;
+       at = (at + 1) & (kHashSlots - 1)) {
+    const Entry& e = kEntries[kByHash[at]];
+    if (sameName(e.name, name)) return referenceOf(e);
+  }
+  return {};
 }
 
 NamedReference longestNamedReference(std::string_view text) {

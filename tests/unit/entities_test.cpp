@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,32 @@ TEST(EntitiesTable, ExactNames) {
     EXPECT_EQ(r.length, c.length) << c.name;
     EXPECT_EQ(r.decoded, c.decoded) << c.name;
     EXPECT_EQ(r.semicolon, c.semicolon) << c.name;
+  }
+}
+
+TEST(EntitiesTable, EveryNameOfTheTableAndNoOther) {
+  struct Entry {
+    std::string_view name;
+    std::string_view decoded;
+  };
+  static constexpr Entry kAll[] = {
+#include "sanitizer/entities_table.inc"
+  };
+  std::set<std::string_view> names;
+  for (const Entry& e : kAll) names.insert(e.name);
+  for (const Entry& e : kAll) {
+    const NamedReference r = findNamedReference(e.name);
+    EXPECT_EQ(r.length, e.name.size()) << e.name;
+    EXPECT_EQ(r.decoded, e.decoded) << e.name;
+    EXPECT_EQ(r.semicolon, e.name.back() == ';') << e.name;
+    // Near misses: one byte less, one more, the last one changed.
+    for (const std::string& miss :
+         {std::string(e.name.substr(0, e.name.size() - 1)),
+          std::string(e.name) + "x",
+          std::string(e.name.substr(0, e.name.size() - 1)) + "#"}) {
+      if (names.count(miss)) continue;
+      EXPECT_EQ(findNamedReference(miss).length, 0u) << miss;
+    }
   }
 }
 
