@@ -11,7 +11,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 

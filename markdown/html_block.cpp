@@ -11,7 +11,7 @@
 #include "markdown/bytes.h"
 #include "markdown/html_private.h"
 #include "markdown/links.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 #include "text/unicode.h"
 
 namespace markdown {

@@ -6,8 +6,8 @@
 #include "markdown/bytes.h"
 #include "markdown/html_private.h"
 #include "markdown/links.h"
-#include "simd/find_bytes.h"
 #include "text/ascii.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 

@@ -20,7 +20,7 @@
 #include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 

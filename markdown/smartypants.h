@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "markdown/renderer.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 

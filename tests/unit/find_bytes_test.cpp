@@ -1,6 +1,6 @@
 // Finding the next byte of a set: the block-wise search agrees with a plain
 // loop wherever the byte stands relative to the 16-byte blocks and the end.
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 
 #include <gtest/gtest.h>
 
