@@ -61,9 +61,14 @@ class Balancer {
 
   // Text about to be written (decoded): text closes an open column group.
   void text(std::string_view text) {
-    if (!stack_.empty() && stack_.back().mode == Mode::InColumnGroup) {
-      textInColumnGroup(text);
-    }
+    if (wantsText()) textInColumnGroup(text);
+  }
+
+  // Whether text() needs to see the next text: only in a column group,
+  // where text that is not white space closes it. Elsewhere a caller may
+  // write text without decoding it first.
+  bool wantsText() const {
+    return !stack_.empty() && stack_.back().mode == Mode::InColumnGroup;
   }
 
   // Closes everything still open, innermost first.

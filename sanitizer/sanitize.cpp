@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "sanitizer/balance.h"
+#include "sanitizer/element_rules.h"
+#include "sanitizer/entities.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 #include "text/unicode.h"
 
 namespace sanitizer {
@@ -49,19 +51,22 @@ size_t nextToEscape(std::string_view text, size_t from) {
   return simd::findFirstOf<'&', '\'', '<', '>', '"', '\r'>(text, from);
 }
 
+// What each of the six characters is written as; empty for other bytes.
+constexpr std::array<std::string_view, 256> kReplacements = [] {
+  std::array<std::string_view, 256> table{};
+  table['&'] = "&amp;";
+  table['\''] = "&#39;";
+  table['<'] = "&lt;";
+  table['>'] = "&gt;";
+  table['"'] = "&#34;";
+  table['\r'] = "&#13;";
+  return table;
+}();
+
 // Appends `text` with the six characters that could end a text run or a
 // quoted value written as references; every other byte is copied.
 void appendEscaped(std::string& out, std::string_view text) {
-  static const std::array<std::string_view, 256> replacements = [] {
-    std::array<std::string_view, 256> table{};
-    table['&'] = "&amp;";
-    table['\''] = "&#39;";
-    table['<'] = "&lt;";
-    table['>'] = "&gt;";
-    table['"'] = "&#34;";
-    table['\r'] = "&#13;";
-    return table;
-  }();
+  const auto& replacements = kReplacements;
   size_t run = 0;
   for (size_t i = nextToEscape(text, 0); i < text.size();
        i = nextToEscape(text, run)) {
@@ -70,6 +75,41 @@ void appendEscaped(std::string& out, std::string_view text) {
     run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);
+}
+
+// Appends ordinary text as it stands in the input, decoded as the tokenizer
+// decodes it (line endings folded, references decoded) and escaped as
+// appendEscaped does, in one pass: the bytes that decoding stops at (CR and
+// '&') are among those that escaping stops at.
+void appendTextEscaped(std::string& out, std::string_view raw) {
+  std::string decoded;
+  size_t run = 0;
+  for (size_t i = nextToEscape(raw, 0); i < raw.size(); i = nextToEscape(raw, run)) {
+    out.append(raw.data() + run, i - run);
+    run = i + 1;
+    switch (raw[i]) {
+      case '\r':
+        out.push_back('\n');
+        if (run < raw.size() && raw[run] == '\n') ++run;
+        break;
+      case '&': {
+        decoded.clear();
+        const size_t used = appendCharacterReference(
+            raw.substr(run), ReferenceContext::Text, decoded);
+        if (used == 0) {
+          out.append(kReplacements['&']);
+        } else {
+          appendEscaped(out, decoded);
+          run += used;
+        }
+        break;
+      }
+      default:
+        out.append(kReplacements[static_cast<uint8_t>(raw[i])]);
+        break;
+    }
+  }
+  out.append(raw.data() + run, raw.size() - run);
 }
 
 // Writes `open`, the tag name with its attributes, and `close`.
@@ -84,6 +124,24 @@ void writeTag(std::string& out, const Token& tag, std::string_view open,
     appendEscaped(out, attr.value);
     out.push_back('"');
   }
+  out.append(close);
+}
+
+// Writes the last tag of `tokenizer`, which has no attributes, as `open`,
+// its name and `close`; a tag already written in exactly that form is
+// copied as it stands.
+void writeBareTag(std::string& out, const Tokenizer& tokenizer,
+                  std::string_view open, std::string_view close) {
+  const std::string_view name = tokenizer.tagName();
+  const std::string_view source = tokenizer.tagSource();
+  if (source.size() == open.size() + name.size() + close.size() &&
+      name.data() == source.data() + open.size() && source.starts_with(open) &&
+      source.ends_with(close)) {
+    out.append(source);
+    return;
+  }
+  out.append(open);
+  out.append(name);
   out.append(close);
 }
 
@@ -294,10 +352,17 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
   Tokenizer tokenizer(html);
   Balancer balancer(out);
   InputNesting nesting;
+  elementRulesCache rules(p);
   bool skipElementContent = false;
   for (;;) {
     const TokenType type = tokenizer.next();
-    Token& token = tokenizer.token();
+    // Ordinary text is decoded as it is copied, unless the balancer has to
+    // see it first.
+    if (type == TokenType::Text && !tokenizer.rawText().empty() &&
+        !balancer.wantsText()) {
+      if (!skipElementContent) appendTextEscaped(out, tokenizer.rawText());
+      continue;
+    }
     switch (type) {
       case TokenType::EndOfInput:
         balancer.finish();
@@ -305,7 +370,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
       case TokenType::Doctype:
         if (p.allowDocType) {
           out.append("<!DOCTYPE ");
-          out.append(token.data);
+          out.append(tokenizer.token().data);
           out.push_back('>');
         }
         break;
@@ -314,42 +379,50 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
       case TokenType::StartTag:
       case TokenType::SelfClosingTag: {
         const bool selfClosing = type == TokenType::SelfClosingTag;
-        auto element = p.elsAndAttrs.find(token.data);
-        if (element == p.elsAndAttrs.end()) {
-          if (!selfClosing && p.setOfElementsToSkipContent.contains(token.data)) {
-            skipElementContent = true;
-          }
+        const elementRules& element = rules.of(tokenizer.tagName());
+        if (element.attrs == nullptr) {
+          if (!selfClosing && element.skipContent) skipElementContent = true;
           break;
         }
-        const std::string& name = element->first;
+        const std::string& name = *element.name;
         const bool hasEndTag = !selfClosing && !balancer.isVoid(name);
-        sanitizeAttrs(p, name, token.attributes, element->second);
-        if (token.attributes.empty() &&
-            !p.setOfElementsWithoutAttrs.contains(name)) {
+        const std::string_view close = selfClosing ? "/>" : ">";
+        // The token is asked for only when there are attributes to check:
+        // a bare tag is written from the tokenizer's view of the input.
+        const Token* withAttributes = nullptr;
+        if (tokenizer.hasAttributes()) {
+          Token& token = tokenizer.token();
+          sanitizeAttrs(p, name, token.attributes, *element.attrs);
+          if (!token.attributes.empty()) withAttributes = &token;
+        }
+        if (withAttributes == nullptr && !element.withoutAttrs) {
           if (hasEndTag) nesting.open(name, false);
           break;
         }
         const bool written = balancer.start(name, selfClosing, [&] {
-          writeTag(out, token, "<", selfClosing ? "/>" : ">");
+          if (withAttributes != nullptr) {
+            writeTag(out, *withAttributes, "<", close);
+          } else {
+            writeBareTag(out, tokenizer, "<", close);
+          }
         });
         if (hasEndTag) nesting.open(name, written);
         break;
       }
       case TokenType::EndTag: {
-        auto element = p.elsAndAttrs.find(token.data);
-        if (element == p.elsAndAttrs.end()) {
-          if (p.setOfElementsToSkipContent.contains(token.data)) {
-            skipElementContent = false;
-          }
+        const elementRules& element = rules.of(tokenizer.tagName());
+        if (element.attrs == nullptr) {
+          if (element.skipContent) skipElementContent = false;
           break;
         }
-        if (nesting.close(element->first)) balancer.end(element->first);
+        if (nesting.close(*element.name)) balancer.end(*element.name);
         break;
       }
       case TokenType::Text:
         if (!skipElementContent) {
-          balancer.text(token.data);
-          appendEscaped(out, token.data);
+          const std::string& text = tokenizer.token().data;
+          balancer.text(text);
+          appendEscaped(out, text);
         }
         break;
     }

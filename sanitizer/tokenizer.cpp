@@ -1,10 +1,11 @@
 #include "sanitizer/tokenizer.h"
 
+#include <array>
 #include <cstring>
 
 #include "sanitizer/entities.h"
-#include "simd/find_bytes.h"
 #include "text/ascii.h"
+#include "text/find_bytes.h"
 
 namespace sanitizer {
 namespace {
@@ -17,25 +18,21 @@ bool isLetter(unsigned char c) {
 
 // White space inside markup. A carriage return counts because line endings
 // are folded to line feeds before markup is read.
-bool isTagSpace(unsigned char c) {
+constexpr bool isTagSpace(unsigned char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
 // Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
+// Names are short: a byte at a time costs less than a copy and a second
+// pass.
 void appendName(std::string& out, std::string_view name) {
-  if (std::memchr(name.data(), '\0', name.size())) {
-    for (char c : name) {
-      if (c == '\0') {
-        out += kReplacementCharacter;
-      } else {
-        out += ascii::lower(c);
-      }
+  for (const char c : name) {
+    if (c == '\0') {
+      out += kReplacementCharacter;
+    } else {
+      out.push_back(ascii::lower(c));
     }
-    return;
   }
-  const size_t start = out.size();
-  out += name;
-  for (size_t i = start; i < out.size(); ++i) out[i] = ascii::lower(out[i]);
 }
 
 enum class References { Kept, Text, Attribute };
@@ -100,13 +97,23 @@ void appendFolded(std::string& out, std::string_view text,
 }
 
 bool isRawTextElement(std::string_view name) {
-  static constexpr std::string_view kNames[] = {
-      "iframe", "noembed", "noframes", "noscript", "plaintext",
-      "script", "style",   "textarea", "title",    "xmp"};
-  for (std::string_view n : kNames) {
-    if (n == name) return true;
+  // Asked for every tag: the length rules out most names at once.
+  switch (name.size()) {
+    case 3:
+      return name == "xmp";
+    case 5:
+      return name == "style" || name == "title";
+    case 6:
+      return name == "iframe" || name == "script";
+    case 7:
+      return name == "noembed";
+    case 8:
+      return name == "noframes" || name == "noscript" || name == "textarea";
+    case 9:
+      return name == "plaintext";
+    default:
+      return false;
   }
-  return false;
 }
 
 // Whether `s` at `p` holds `name` in any letter case followed by white space,
@@ -235,6 +242,9 @@ Tokenizer::Tokenizer(std::string_view input) : input_(input) {}
 TokenType Tokenizer::next() {
   token_.data.clear();
   token_.attributes.clear();
+  rawText_ = {};
+  rawName_ = {};
+  tagSource_ = {};
   if (!rawTag_.empty() && readRawText()) return token_.type;
   while (pos_ < input_.size()) {
     if (input_[pos_] == '<' && opensMarkup(pos_)) {
@@ -271,10 +281,16 @@ void Tokenizer::readText() {
     if (opensMarkup(end)) break;
     ++end;
   }
-  appendFolded(token_.data, input_.substr(pos_, end - pos_), References::Text,
-               /*replaceNul=*/false);
+  // Decoded when token() is asked for: a caller that copies text may
+  // decode it on the way instead (rawText()).
+  rawText_ = input_.substr(pos_, end - pos_);
   pos_ = end;
   token_.type = TokenType::Text;
+}
+
+void Tokenizer::decodeText() {
+  appendFolded(token_.data, rawText_, References::Text, /*replaceNul=*/false);
+  rawText_ = {};
 }
 
 bool Tokenizer::readRawText() {
@@ -336,7 +352,7 @@ bool Tokenizer::readMarkup() {
 
 namespace {
 
-bool endsTagName(unsigned char c) {
+constexpr bool endsTagName(unsigned char c) {
   return isTagSpace(c) || c == '/' || c == '>';
 }
 
@@ -414,18 +430,47 @@ size_t Tokenizer::readAttributes(size_t i, std::vector<Attribute>* out,
 
 bool Tokenizer::readTag(bool endTag) {
   const size_t n = input_.size();
+  // What each byte means in a tag name: whether it ends the name, and
+  // whether the name must be rewritten (an ASCII capital, a NUL).
+  enum : unsigned char { kEndsName = 1, kRewritten = 2 };
+  static constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      if (endsTagName(static_cast<unsigned char>(c))) table[c] = kEndsName;
+      if ((c >= 'A' && c <= 'Z') || c == 0) table[c] = kRewritten;
+    }
+    return table;
+  }();
   size_t nameEnd = pos_;
-  while (nameEnd < n && !endsTagName(input_[nameEnd])) ++nameEnd;
+  unsigned char seen = 0;
+  while (nameEnd < n) {
+    const unsigned char kind = kNameBytes[static_cast<unsigned char>(input_[nameEnd])];
+    if (kind & kEndsName) break;
+    seen |= kind;
+    ++nameEnd;
+  }
+  const bool lowered = !(seen & kRewritten);  // no capital, no NUL
   // A first pass finds the closing '>' without keeping anything: a tag cut
   // off by the end of the input is dropped, and the attributes of one that
   // closes are then read straight into a list of the right size.
   size_t count = 0;
-  const size_t close = readAttributes(nameEnd, nullptr, count);
+  const size_t close = nameEnd < n && input_[nameEnd] == '>'
+                           ? nameEnd  // the common bare tag
+                           : readAttributes(nameEnd, nullptr, count);
   if (close == std::string_view::npos) {
     pos_ = n;
     return false;
   }
-  appendName(token_.data, input_.substr(pos_, nameEnd - pos_));
+  // The name is copied only when it must be lowered or when token() is
+  // asked for; tagName() shows it either way.
+  const std::string_view name = input_.substr(pos_, nameEnd - pos_);
+  if (lowered) {
+    rawName_ = name;
+  } else {
+    appendName(token_.data, name);
+  }
+  tagSource_ = input_.substr(pos_ - (endTag ? 2 : 1),
+                             close + 1 - (pos_ - (endTag ? 2 : 1)));
   pos_ = close + 1;
   if (endTag) {  // its attributes are read only to be skipped
     token_.type = TokenType::EndTag;
@@ -437,7 +482,7 @@ bool Tokenizer::readTag(bool endTag) {
   }
   token_.type = input_[close - 1] == '/' ? TokenType::SelfClosingTag
                                          : TokenType::StartTag;
-  if (isRawTextElement(token_.data)) rawTag_ = token_.data;
+  if (isRawTextElement(tagName())) rawTag_ = tagName();
   return true;
 }
 

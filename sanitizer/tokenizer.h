@@ -51,12 +51,39 @@ class Tokenizer {
   TokenType next();
 
   // The token read by the last call of next(); valid until the next call.
-  Token& token() { return token_; }
+  Token& token() {
+    if (!rawText_.empty()) decodeText();
+    if (!rawName_.empty()) {
+      token_.data.assign(rawName_);
+      rawName_ = {};
+    }
+    return token_;
+  }
+
+  // The lower-cased name of the last tag token (what token().data holds),
+  // without copying it when the input already has it in lower case; valid
+  // until the next call of next().
+  std::string_view tagName() const {
+    return rawName_.empty() ? std::string_view(token_.data) : rawName_;
+  }
+
+  // The bytes of the last tag token in the input, from its '<' to its '>'.
+  std::string_view tagSource() const { return tagSource_; }
+
+  // Whether the last token has attributes (what token().attributes holds).
+  bool hasAttributes() const { return !token_.attributes.empty(); }
+
+  // When the last token is ordinary text (not a raw-text element's) that
+  // token() has not been asked for yet: its bytes as they stand in the
+  // input, before line endings are folded and references decoded; empty
+  // otherwise. Lets a caller that writes the text decode as it copies.
+  std::string_view rawText() const { return rawText_; }
 
  private:
   // Each reader starts at pos_ and leaves pos_ after what it consumed; one
   // that returns false has consumed input that yields no token.
   void readText();
+  void decodeText();
   bool readRawText();
   bool readMarkup();
   bool readTag(bool endTag);
@@ -73,6 +100,13 @@ class Tokenizer {
   std::string_view input_;
   size_t pos_ = 0;
   Token token_;
+  // The undecoded bytes of the last Text token read by readText, until
+  // token() decodes them into token_.data.
+  std::string_view rawText_;
+  // The last tag's name in the input when it needs no lowering, until
+  // token() copies it into token_.data; and the whole tag.
+  std::string_view rawName_;
+  std::string_view tagSource_;
   // Set after a raw-text start tag: the next token is its text up to the
   // matching end tag.
   std::string rawTag_;

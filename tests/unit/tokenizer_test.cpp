@@ -196,6 +196,48 @@ TEST(TokenizerText, LessThanThatOpensNoMarkup) {
   });
 }
 
+TEST(TokenizerText, RawBytesUntilTheTokenIsAskedFor) {
+  Tokenizer tokenizer("a&amp;b\r\nc<title>x&amp;</title>");
+  ASSERT_EQ(TokenType::Text, tokenizer.next());
+  EXPECT_EQ("a&amp;b\r\nc", tokenizer.rawText());
+  EXPECT_EQ("a&b\nc", tokenizer.token().data);
+  EXPECT_EQ("", tokenizer.rawText());  // decoded now
+  EXPECT_EQ("a&b\nc", tokenizer.token().data);
+  ASSERT_EQ(TokenType::StartTag, tokenizer.next());
+  EXPECT_EQ("", tokenizer.rawText());
+  // A raw-text element's content comes decoded at once.
+  ASSERT_EQ(TokenType::Text, tokenizer.next());
+  EXPECT_EQ("", tokenizer.rawText());
+  EXPECT_EQ("x&", tokenizer.token().data);
+}
+
+TEST(TokenizerNames, NameAndSourceOfTheLastTag) {
+  struct Case {
+    std::string_view input;
+    TokenType type;
+    std::string_view name, source;
+    bool attributes;
+  };
+  const Case cases[] = {
+      {"<p>", TokenType::StartTag, "p", "<p>", false},
+      {"</code >", TokenType::EndTag, "code", "</code >", false},
+      {"<DiV class=x>", TokenType::StartTag, "div", "<DiV class=x>", true},
+      {"<br />", TokenType::SelfClosingTag, "br", "<br />", false},
+      {"</A b=c>", TokenType::EndTag, "a", "</A b=c>", false},
+      {std::string_view("<a\0b>", 5), TokenType::StartTag, "a\xEF\xBF\xBD" "b",
+       std::string_view("<a\0b>", 5), false},
+  };
+  for (const Case& c : cases) {
+    Tokenizer tokenizer(c.input);
+    ASSERT_EQ(c.type, tokenizer.next()) << c.input;
+    EXPECT_EQ(c.name, tokenizer.tagName()) << c.input;
+    EXPECT_EQ(c.source, tokenizer.tagSource()) << c.input;
+    EXPECT_EQ(c.attributes, tokenizer.hasAttributes()) << c.input;
+    EXPECT_EQ(c.name, tokenizer.token().data) << c.input;
+    EXPECT_EQ(c.name, tokenizer.tagName()) << c.input;  // after the copy too
+  }
+}
+
 TEST(TokenizerRawText, ContentIsOneTextToken) {
   expectTokens({
       {"<script>a<b>c</b>&amp;</script>d", "<script>{a<b>c</b>&amp;}</script>{d}"},
