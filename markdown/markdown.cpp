@@ -11,7 +11,7 @@
 #include "markdown/links.h"
 #include "markdown/parser.h"
 #include "markdown/utf8.h"
-#include "simd/find_bytes.h"
+#include "text/find_bytes.h"
 #include "text/unicode.h"
 
 namespace markdown {
@@ -41,6 +41,17 @@ std::string Markdown(std::string_view input, Renderer* renderer,
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size());
   std::string text = p.firstPass(input);
+  return p.secondPass(text);
+}
+
+std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
+                                   int extensions) {
+  std::string owned = std::move(input);
+  input.clear();
+  if (renderer == nullptr) return {};
+  parser p(renderer, extensions, owned.size());
+  std::string text = p.firstPass(owned);
+  std::string().swap(owned);
   return p.secondPass(text);
 }
 

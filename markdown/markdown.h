@@ -34,4 +34,11 @@ constexpr int ExtAutoHeaderIds = 0x2000;    // header ids made from header text
 QUORBEL_MARKDOWN_API std::string Markdown(std::string_view input,
                                           Renderer* renderer, int extensions);
 
+// Markdown for a caller that gives its input up: the input's storage is
+// released once the first pass has read it, so that a large document is not
+// held twice while it is rendered. `input` is left empty.
+QUORBEL_MARKDOWN_API std::string MarkdownReleasingInput(std::string&& input,
+                                                        Renderer* renderer,
+                                                        int extensions);
+
 }  // namespace markdown

@@ -3,6 +3,7 @@
 // the whole document exits 0 and says nothing; a run that cannot says why in
 // one line on standard error and exits with its own status, so that a site
 // never stores an empty or cut post as if it had been converted.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "quorbel_markdown/safe_html.h"
 
@@ -43,8 +45,29 @@ void report(const char* what, const char* reason) {
 }
 
 // Reads `fd` to its end into `data`; returns 0, or the errno of the read
-// that failed.
+// that failed. When `fd` is a file its size is known: the bytes are read
+// straight into a buffer of that size, neither copied nor grown step by step.
 int readAll(int fd, std::string& data) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // One byte more than the file, so that its end shows at once.
+    data.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t size = 0;
+    while (size < data.size()) {
+      ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+      if (n > 0) {
+        size += static_cast<size_t>(n);
+      } else if (n == 0) {
+        data.resize(size);
+        return 0;
+      } else if (errno != EINTR) {
+        const int err = errno;
+        data.resize(size);
+        return err;
+      }
+    }
+    // The file grew while being read: the rest comes in chunks.
+  }
   char chunk[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -90,7 +113,10 @@ int main() {
       report("cannot read standard input", std::strerror(err));
       return kReadFailed;
     }
-    const std::string html = quorbel::RenderSafeHtml(input);
+    // Each stage lets its input go once the next has its bytes, so a large
+    // document is held at most twice at a time.
+    const std::string html =
+        quorbel::RenderSafeHtmlReleasingInput(std::move(input));
     if (int err = writeAll(STDOUT_FILENO, html); err != 0) {
       report("cannot write standard output",
              err < 0 ? "short write" : std::strerror(err));

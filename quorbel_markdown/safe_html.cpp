@@ -1,5 +1,7 @@
 #include "quorbel_markdown/safe_html.h"
 
+#include <utility>
+
 #include "markdown/html.h"
 #include "markdown/markdown.h"
 #include "sanitizer/policies.h"
@@ -23,6 +25,13 @@ constexpr int kExtensions =
     markdown::ExtHardLineBreak | markdown::ExtNoEmptyLineBeforeBlock;
 static_assert(kRendererFlags == 0x7800 && kExtensions == 0x4df);
 
+// A built policy is only read, by any number of threads at once; building
+// it once saves every later document the work.
+const sanitizer::Policy& productPolicy() {
+  static const sanitizer::Policy policy = sanitizer::UGCPolicy();
+  return policy;
+}
+
 }  // namespace
 
 std::string RenderUnsanitizedHtml(std::string_view markdown) {
@@ -32,10 +41,18 @@ std::string RenderUnsanitizedHtml(std::string_view markdown) {
 }
 
 std::string RenderSafeHtml(std::string_view markdown) {
-  // A built policy is only read, by any number of threads at once; building
-  // it once saves every later document the work.
-  static const sanitizer::Policy policy = sanitizer::UGCPolicy();
-  return policy.SanitizeBytes(RenderUnsanitizedHtml(markdown));
+  return productPolicy().SanitizeBytes(RenderUnsanitizedHtml(markdown));
+}
+
+std::string RenderSafeHtmlReleasingInput(std::string&& markdown) {
+  std::string html;
+  {
+    const auto renderer = markdown::NewHtmlRenderer(kRendererFlags, "", "");
+    html = markdown::MarkdownReleasingInput(std::move(markdown), renderer.get(),
+                                            kExtensions);
+  }
+  // The engine's HTML is let go when this returns, before the caller writes.
+  return productPolicy().SanitizeBytes(html);
 }
 
 }  // namespace quorbel

@@ -16,6 +16,12 @@ namespace quorbel {
 // exact output. Any bytes are accepted. Safe to call from many threads.
 QUORBEL_MARKDOWN_API std::string RenderSafeHtml(std::string_view markdown);
 
+// RenderSafeHtml for a caller that gives its document up: each stage's
+// input is released as soon as the next stage has its bytes, so that a
+// large document is held at most twice at a time. `markdown` is left empty.
+QUORBEL_MARKDOWN_API std::string RenderSafeHtmlReleasingInput(
+    std::string&& markdown);
+
 // The engine's HTML for one document in the same configuration, before the
 // sanitizer has seen it. Not safe to show: raw HTML of the input passes.
 QUORBEL_MARKDOWN_API std::string RenderUnsanitizedHtml(
