@@ -120,6 +120,10 @@ TEST(Balance, CellsRowsAndSections) {
        "<table><caption>c</caption><tr><td>x</td></tr></table>"},
       {"<table><colgroup><col>x</table>",
        "<table><colgroup><col></colgroup>x</table>"},
+      // Text is judged decoded: a reference to a space keeps the group open,
+      // one to a letter ends it.
+      {"<table><colgroup>&#32;<col>&#x78;</table>",
+       "<table><colgroup> <col></colgroup>x</table>"},
       {"<table><col><tr><td>x</table>",
        "<table><col><tr><td>x</td></tr></table>"},
       // What a browser puts before the table ends where a row starts.
