@@ -1,7 +1,6 @@
 // The HTML renderer's block output, with its construction, the escaping its
 // operations share, the document operations and the table of contents. Span
 // output is in html_span.cpp.
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <array>
@@ -31,19 +30,7 @@ constexpr std::array<std::string_view, 256> kAttrEscapes = [] {
   return table;
 }();
 
-// Length of the white-space character at s[i], or 0 when there is none (a
-// byte that starts no valid UTF-8 sequence is not white space).
-size_t whiteSpaceLength(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return isspace(c) ? 1 : 0;
-  utf8proc_int32_t cp;
-  const utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-      static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-  return (n > 0 && unicode::isWhiteSpace(static_cast<char32_t>(cp)))
-             ? static_cast<size_t>(n)
-             : 0;
-}
+using unicode::whiteSpaceLength;
 
 // Writes the opening of a code block: the words of `lang`, each without one
 // leading '.', become its classes, the first one prefixed with "language-".

@@ -1,7 +1,6 @@
 // The sanitizing engine: reads HTML as a flat stream of tokens, keeps what
 // the policy allows and writes every kept token back in one fixed form.
 #include <re2/re2.h>
-#include <utf8proc.h>
 
 #include <array>
 #include <cstdint>
@@ -29,20 +28,10 @@ using AttrTable = NameMap<attrPolicy>;
 // True when every character of `text` has the Unicode White_Space property;
 // bytes that are not valid UTF-8 are not white space.
 bool isBlank(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c < 0x80) {
-      if (c != ' ' && (c < '\t' || c > '\r')) return false;
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t n = utf8proc_iterate(
-        reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-        static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0 || !unicode::isWhiteSpace(static_cast<char32_t>(cp))) return false;
-    i += static_cast<size_t>(n);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = unicode::whiteSpaceLength(text, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }

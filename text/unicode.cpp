@@ -22,6 +22,18 @@ void appendLowerCase(std::string& out, char32_t cp) {
   out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
 }
 
+size_t whiteSpaceLength(std::string_view s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return isWhiteSpace(c) ? 1 : 0;
+  utf8proc_int32_t cp = 0;
+  const utf8proc_ssize_t n = utf8proc_iterate(
+      reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+      static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+  return (n > 0 && isWhiteSpace(static_cast<char32_t>(cp)))
+             ? static_cast<size_t>(n)
+             : 0;
+}
+
 std::string lowerCase(std::string_view s, InvalidByte invalid) {
   std::string out;
   out.reserve(s.size());

@@ -1,6 +1,7 @@
 // The shared ASCII and Unicode helpers.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "text/ascii.h"
@@ -31,6 +32,26 @@ TEST(Unicode, WhiteSpaceProperty) {
   for (char32_t cp : {0x00u, 0x08u, 0x0Eu, 0x1Cu, 0x41u, 0x200Bu, 0xFEFFu,
                       0x180Eu}) {
     EXPECT_FALSE(unicode::isWhiteSpace(cp)) << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
+TEST(Unicode, WhiteSpaceLength) {
+  struct Case {
+    std::string text;
+    size_t at;
+    size_t length;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {" x", 0, 1},
+           {"\v", 0, 1},
+           {"x", 0, 0},
+           {"a\xC2\xA0", 1, 2},              // no-break space
+           {"\xE3\x80\x80", 0, 3},           // ideographic space
+           {"\xE2\x80\x8B", 0, 0},           // zero width space: not White_Space
+           {"\xC2", 0, 0},                    // cut off
+           {"\xA0", 0, 0},                    // a continuation byte alone
+       }) {
+    EXPECT_EQ(c.length, unicode::whiteSpaceLength(c.text, c.at)) << c.text;
   }
 }
 
