@@ -55,11 +55,6 @@ void writeCodeOpening(Buffer& out, std::string_view lang) {
   out.append(wroteClass ? "\">" : "<pre><code>");
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 void attrEscape(Buffer& out, std::string_view src) {
@@ -402,7 +397,7 @@ std::string Html::uniqueFallbackHeaderID(std::string_view id) {
 void Html::TocHeaderWithAnchor(std::string_view text, int level,
                                std::string_view anchor) {
   while (currentLevel < level) {
-    if (endsWith(toc, "</li>\n")) {
+    if (std::string_view(toc).ends_with("</li>\n")) {
       toc.resize(toc.size() - 6);
     } else if (currentLevel > 0) {
       toc.append("<li>");

@@ -45,38 +45,29 @@ void report(const char* what, const char* reason) {
 }
 
 // Reads `fd` to its end into `data`; returns 0, or the errno of the read
-// that failed. When `fd` is a file its size is known: the bytes are read
-// straight into a buffer of that size, neither copied nor grown step by step.
+// that failed. The bytes are read straight into `data`: a file, whose size is
+// known, in one buffer of that size plus one byte (so that its end shows at
+// once), anything else 64 KiB at a time.
 int readAll(int fd, std::string& data) {
+  constexpr size_t kChunk = size_t{1} << 16;
+  size_t step = kChunk;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One byte more than the file, so that its end shows at once.
-    data.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t size = 0;
-    while (size < data.size()) {
-      ssize_t n = ::read(fd, data.data() + size, data.size() - size);
-      if (n > 0) {
-        size += static_cast<size_t>(n);
-      } else if (n == 0) {
-        data.resize(size);
-        return 0;
-      } else if (errno != EINTR) {
-        const int err = errno;
-        data.resize(size);
-        return err;
-      }
-    }
-    // The file grew while being read: the rest comes in chunks.
+    step = static_cast<size_t>(st.st_size) + 1;
   }
-  char chunk[1 << 16];
+  size_t size = 0;
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (size == data.size()) {
+      data.resize(size + step);
+      step = kChunk;  // a file that grew while being read
+    }
+    const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
     if (n > 0) {
-      data.append(chunk, static_cast<size_t>(n));
-    } else if (n == 0) {
-      return 0;
-    } else if (errno != EINTR) {
-      return errno;
+      size += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      const int err = n == 0 ? 0 : errno;
+      data.resize(size);
+      return err;
     }
   }
 }

@@ -32,26 +32,12 @@ std::string render(std::string_view text) {
   return result;
 }
 
-struct Golden {
-  std::string input;
-  std::string expected;
-};
-
-std::vector<Golden> goldenCases() {
-  std::vector<Golden> cases;
-  for (const auto& input : golden::inputs()) {
-    const std::filesystem::path final = golden::expectation(input, "final");
-    if (std::filesystem::exists(final)) {
-      cases.push_back({golden::readFile(input), golden::readFile(final)});
-    }
-  }
-  return cases;
-}
+using golden::FinalCase;
 
 TEST(CInterface, GivesTheProgramsBytes) {
-  const std::vector<Golden> cases = goldenCases();
+  const std::vector<FinalCase> cases = golden::finalCases();
   ASSERT_FALSE(cases.empty());
-  for (const Golden& c : cases) EXPECT_EQ(c.expected, render(c.input));
+  for (const FinalCase& c : cases) EXPECT_EQ(c.expected, render(c.input));
 }
 
 TEST(CInterface, TakesAnyBytes) {
@@ -89,7 +75,7 @@ TEST(CInterface, Version) {
 }
 
 TEST(CInterface, ManyThreadsAtOnce) {
-  const std::vector<Golden> cases = goldenCases();
+  const std::vector<FinalCase> cases = golden::finalCases();
   ASSERT_FALSE(cases.empty());
   std::vector<int> mismatches(8, 0);
   std::vector<std::thread> threads;
@@ -99,7 +85,7 @@ TEST(CInterface, ManyThreadsAtOnce) {
         // Each thread starts at another case, so different documents run
         // side by side.
         for (size_t i = 0; i < cases.size(); ++i) {
-          const Golden& c = cases[(i + t * 7) % cases.size()];
+          const FinalCase& c = cases[(i + t * 7) % cases.size()];
           size_t len = 0;
           char* html = quorbel_markdown_render(c.input.data(), c.input.size(), &len);
           if (html == nullptr || std::string_view(html, len) != c.expected) ++mismatches[t];

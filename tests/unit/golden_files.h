@@ -37,4 +37,23 @@ inline std::filesystem::path expectation(const std::filesystem::path& input,
   return p;
 }
 
+// A golden case with the program's expected bytes.
+struct FinalCase {
+  std::filesystem::path path;  // NAME.md
+  std::string input;
+  std::string expected;  // NAME.final.html
+};
+
+// Every golden case that has NAME.final.html, in name order.
+inline std::vector<FinalCase> finalCases() {
+  std::vector<FinalCase> cases;
+  for (const auto& input : inputs()) {
+    const std::filesystem::path final = expectation(input, "final");
+    if (std::filesystem::exists(final)) {
+      cases.push_back({input, readFile(input), readFile(final)});
+    }
+  }
+  return cases;
+}
+
 }  // namespace golden

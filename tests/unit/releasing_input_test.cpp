@@ -2,9 +2,9 @@
 // those that borrow it, and leave the input empty.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "golden_files.h"
 #include "markdown/html.h"
@@ -33,18 +33,14 @@ TEST(ReleasingInput, EngineGivesTheSameOutput) {
 }
 
 TEST(ReleasingInput, ProductGivesTheGoldenBytes) {
-  size_t checked = 0;
-  for (const auto& path : golden::inputs()) {
-    const std::filesystem::path final = golden::expectation(path, "final");
-    if (!std::filesystem::exists(final)) continue;
-    std::string input = golden::readFile(path);
-    EXPECT_EQ(golden::readFile(final),
-              quorbel::RenderSafeHtmlReleasingInput(std::move(input)))
-        << path;
-    EXPECT_TRUE(input.empty()) << path;
-    ++checked;
+  std::vector<golden::FinalCase> cases = golden::finalCases();
+  for (golden::FinalCase& c : cases) {
+    EXPECT_EQ(c.expected,
+              quorbel::RenderSafeHtmlReleasingInput(std::move(c.input)))
+        << c.path;
+    EXPECT_TRUE(c.input.empty()) << c.path;
   }
-  EXPECT_GT(checked, 0u);
+  EXPECT_GT(cases.size(), 0u);
 }
 
 }  // namespace
