@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+#include "text/ascii.h"
+
 namespace sanitizer {
 
 // How a start or end tag of an element acts on the open elements.
@@ -165,15 +167,15 @@ bool isTablePart(Kind kind) {
          kind == Kind::Cell;
 }
 
-bool isHtmlWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+// Elements without content, which have no end tag.
+bool isVoidKind(Kind kind) {
+  return kind == Kind::Void || kind == Kind::Hr || kind == Kind::Col;
 }
 
 }  // namespace
 
 bool isVoidElement(std::string_view name) {
-  const Kind kind = infoOf(name).kind;
-  return kind == Kind::Void || kind == Kind::Hr || kind == Kind::Col;
+  return isVoidKind(infoOf(name).kind);
 }
 
 Balancer::Balancer(std::string& out) : out_(out) { stack_.reserve(32); }
@@ -188,8 +190,7 @@ const Balancer::Info& Balancer::lookup(std::string_view name) {
 }
 
 bool Balancer::isVoid(std::string_view name) {
-  const Kind kind = lookup(name).kind;
-  return kind == Kind::Void || kind == Kind::Hr || kind == Kind::Col;
+  return isVoidKind(lookup(name).kind);
 }
 
 Balancer::Mode Balancer::mode() const {
@@ -699,7 +700,7 @@ Balancer::Step Balancer::endInColumnGroup(std::string_view name,
 
 void Balancer::textInColumnGroup(std::string_view text) {
   for (char c : text) {
-    if (!isHtmlWhitespace(c)) {
+    if (!ascii::isHtmlSpace(static_cast<unsigned char>(c))) {
       closeFrom(stack_.size() - 1);
       return;
     }

@@ -18,9 +18,7 @@ bool isLetter(unsigned char c) {
 
 // White space inside markup. A carriage return counts because line endings
 // are folded to line feeds before markup is read.
-constexpr bool isTagSpace(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+constexpr bool isTagSpace(unsigned char c) { return ascii::isHtmlSpace(c); }
 
 // Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
 // Names are short: a byte at a time costs less than a copy and a second

@@ -26,6 +26,12 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The HTML standard's ASCII white space: tab, line feed, form feed,
+// carriage return and space.
+constexpr bool isHtmlSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
 // The value of a hexadecimal digit (either case); -1 for any other byte.
 constexpr int hexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
