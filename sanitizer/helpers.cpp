@@ -135,12 +135,16 @@ Policy& Policy::AllowStyling() {
 }
 
 Policy& Policy::AllowImages() {
+  AllowStandardURLs();
+  return allowImageAttributes();
+}
+
+Policy& Policy::allowImageAttributes() {
   AllowAttrs({"align"}).Matching(ImageAlign()).OnElements({"img"});
   AllowAttrs({"alt"}).Matching(Paragraph()).OnElements({"img"});
   AllowAttrs({"height", "width"})
       .Matching(NumberOrPercent())
       .OnElements({"img"});
-  AllowStandardURLs();
   return AllowAttrs({"src"}).OnElements({"img"});
 }
 

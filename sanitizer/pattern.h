@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 
 namespace re2 {
 class RE2;

@@ -5,14 +5,20 @@
 
 namespace sanitizer {
 
-Policy UGCPolicy() {
+Policy UGCPolicy() { return UGCPolicy({"mailto", "http", "https"}); }
+
+Policy UGCPolicy(const std::vector<std::string>& urlSchemes) {
   static const Pattern open = compilePattern("(?i)^|open$");
   static const Pattern coords = compilePattern("^([0-9]+,){2}(,[0-9]+)*$");
   static const Pattern shape = compilePattern("(?i)^default|circle|rect|poly$");
 
   Policy p = NewPolicy();
   p.AllowStandardAttributes();
-  p.AllowStandardURLs();
+  // The standard URL rules, with the caller's schemes.
+  p.RequireParseableURLs(true);
+  p.AllowRelativeURLs(true);
+  p.AllowURLSchemes(urlSchemes);
+  p.RequireNoFollowOnLinks(true);
 
   // Sections.
   p.AllowElements({"article", "aside"});
@@ -60,7 +66,8 @@ Policy UGCPolicy() {
       .OnElements({"meter"});
   p.AllowAttrs({"value", "max"}).Matching(Number()).OnElements({"progress"});
 
-  p.AllowImages();
+  // Images, as AllowImages without its standard URL schemes.
+  p.allowImageAttributes();
   return p;
 }
 

@@ -1,7 +1,10 @@
 // Ready-made policies.
 #pragma once
 
-#include "quorbel_markdown/export.h"
+#include <string>
+#include <vector>
+
+#include "text/export.h"
 #include "sanitizer/policy.h"
 
 namespace sanitizer {
@@ -11,5 +14,9 @@ namespace sanitizer {
 // attributes, links to relative, mailto, http and https URLs only, and
 // rel="nofollow" on every link. Builds a new policy on each call.
 QUORBEL_MARKDOWN_API Policy UGCPolicy();
+
+// UGCPolicy with links, images and quotations restricted to relative URLs
+// and the given schemes instead of mailto, http and https.
+QUORBEL_MARKDOWN_API Policy UGCPolicy(const std::vector<std::string>& urlSchemes);
 
 }  // namespace sanitizer

@@ -112,6 +112,43 @@ Policy& Policy::AllowURLSchemeWithCustomPolicy(std::string_view scheme,
   return *this;
 }
 
+Policy& Policy::AllowURLSchemes(const std::vector<std::string>& schemes) {
+  init();
+  requireParseableURLs = true;
+  for (const std::string& scheme : schemes) {
+    allowURLSchemes.insert_or_assign(lowerName(scheme), urlPolicy());
+  }
+  return *this;
+}
+
+Policy& Policy::RequireRelOnLinks(std::vector<std::string> tokens) {
+  relOnLinks = std::move(tokens);
+  requireParseableURLs = true;
+  return *this;
+}
+
+Policy& Policy::RequireRelOnFullyQualifiedLinks(
+    std::vector<std::string> tokens) {
+  relOnFullyQualifiedLinks = std::move(tokens);
+  requireParseableURLs = true;
+  return *this;
+}
+
+Policy& Policy::PrefixIds(std::string_view prefix) {
+  idPrefix = prefix;
+  return *this;
+}
+
+Policy& Policy::RequireUniqueIds(bool require) {
+  requireUniqueIds = require;
+  return *this;
+}
+
+Policy& Policy::RewriteURLs(urlRewrite rewrite) {
+  rewriteURL = std::move(rewrite);
+  return *this;
+}
+
 Policy& Policy::AllowDocType(bool allow) {
   allowDocType = allow;
   return *this;

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 #include "sanitizer/pattern.h"
 #include "sanitizer/url.h"
 
@@ -42,6 +42,12 @@ struct attrPolicy {
 // Decides on a parsed URL of one scheme (true accepts); an empty function
 // accepts every URL of the scheme.
 using urlPolicy = std::function<bool(const URL&)>;
+
+// Rewrites the accepted, normalised URL `url` of attribute `attribute` on
+// `element` in place (both names lower-case); false drops the attribute.
+using urlRewrite = std::function<bool(std::string_view element,
+                                      std::string_view attribute,
+                                      std::string& url)>;
 
 // A list of element, attribute or scheme names, in any letter case.
 using Names = std::initializer_list<std::string_view>;
@@ -85,6 +91,16 @@ class QUORBEL_MARKDOWN_API Policy {
   NameMap<urlPolicy> allowURLSchemes;        // scheme -> optional check
   NameSet setOfElementsWithoutAttrs;   // may be written with no attribute
   NameSet setOfElementsToSkipContent;  // when not allowed, their text goes
+  // rel tokens every kept a, area or link with an href gets, after
+  // "nofollow" when requireNoFollow asks for it; and more for links whose
+  // href names a host.
+  std::vector<std::string> relOnLinks;
+  std::vector<std::string> relOnFullyQualifiedLinks;
+  // Put before every kept id that does not already start with it, and into
+  // the in-page references that point at ids (href="#x", headers="x y").
+  std::string idPrefix;
+  bool requireUniqueIds = false;  // an id the output already holds is dropped
+  urlRewrite rewriteURL;          // empty: accepted URLs are written as they are
 
   // Starts rules for the given attributes; see attrPolicyBuilder.
   attrPolicyBuilder AllowAttrs(Names attrNames);
@@ -102,7 +118,20 @@ class QUORBEL_MARKDOWN_API Policy {
   // Accepts URLs of the scheme that `check` approves.
   Policy& AllowURLSchemeWithCustomPolicy(std::string_view scheme,
                                          urlPolicy check);
+  Policy& AllowURLSchemes(const std::vector<std::string>& schemes);
   Policy& AllowDocType(bool allow);
+  // Every kept link gets these rel tokens (each added unless the link's rel
+  // already holds it); they replace tokens set before. Also turns
+  // requireParseableURLs on.
+  Policy& RequireRelOnLinks(std::vector<std::string> tokens);
+  // The same, for links whose href names a host only.
+  Policy& RequireRelOnFullyQualifiedLinks(std::vector<std::string> tokens);
+  // Prefixes ids and the references to them; see idPrefix.
+  Policy& PrefixIds(std::string_view prefix);
+  // Keeps the first element with a given id; later ones lose the id.
+  Policy& RequireUniqueIds(bool require);
+  // Passes every accepted URL of an URL-bearing attribute through `rewrite`.
+  Policy& RewriteURLs(urlRewrite rewrite);
 
   // Bundles of rules.
   // Relative, mailto, http and https URLs; rel="nofollow" on links.
@@ -130,10 +159,13 @@ class QUORBEL_MARKDOWN_API Policy {
 
  private:
   friend QUORBEL_MARKDOWN_API Policy NewPolicy();
+  friend QUORBEL_MARKDOWN_API Policy UGCPolicy(
+      const std::vector<std::string>& urlSchemes);
 
   void init();
   void addDefaultElementsWithoutAttrs();
   void addDefaultSkipElementContent();
+  Policy& allowImageAttributes();
 };
 
 // A policy that allows no element yet, holding the default sets of

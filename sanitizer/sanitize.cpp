@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "sanitizer/balance.h"
@@ -175,7 +176,13 @@ std::optional<std::string> validURL(const Policy& p, std::string_view value) {
   return serialized;
 }
 
-// Adds rel="nofollow" and target="_blank" to a link as the policy asks,
+// Whether `value` holds `token` anywhere: a substring test, so that a rel
+// the input wrote with the token inside a longer word is left as it is.
+bool holds(std::string_view value, std::string_view token) {
+  return value.find(token) != std::string_view::npos;
+}
+
+// Adds the rel tokens and target="_blank" the policy asks for to a link,
 // rewriting an existing rel or target in place.
 void markLink(const Policy& p, std::string_view element,
               std::vector<Attribute>& attrs) {
@@ -189,38 +196,134 @@ void markLink(const Policy& p, std::string_view element,
   }
   if (!hasHref) return;
 
-  const bool addNoFollow = p.requireNoFollow ||
-                           (externalLink && p.requireNoFollowFullyQualifiedLinks);
+  // The tokens, in order, each once.
+  std::vector<std::string_view> rel;
+  const auto want = [&rel](std::string_view token) {
+    for (std::string_view t : rel) {
+      if (t == token) return;
+    }
+    rel.push_back(token);
+  };
+  if (p.requireNoFollow ||
+      (externalLink && p.requireNoFollowFullyQualifiedLinks)) {
+    want("nofollow");
+  }
+  for (const std::string& token : p.relOnLinks) want(token);
+  if (externalLink) {
+    for (const std::string& token : p.relOnFullyQualifiedLinks) want(token);
+  }
   const bool addTargetBlank =
       externalLink && p.addTargetBlankToFullyQualifiedLinks;
   const bool isAnchor = element == "a";
-  bool noFollowFound = false;
+  bool relFound = false;
   bool targetFound = false;
   for (Attribute& attr : attrs) {
-    if (addNoFollow && attr.key == "rel") {
-      if (attr.value.find("nofollow") == std::string::npos) {
-        attr.value.append(" nofollow");
+    if (!rel.empty() && attr.key == "rel") {
+      for (std::string_view token : rel) {
+        if (holds(attr.value, token)) continue;
+        attr.value.push_back(' ');
+        attr.value.append(token);
       }
-      noFollowFound = true;
+      relFound = true;
     } else if (addTargetBlank && isAnchor && attr.key == "target") {
-      if (attr.value.find("_blank") == std::string::npos) {
-        attr.value = "_blank";
-      }
+      if (!holds(attr.value, "_blank")) attr.value = "_blank";
       targetFound = true;
     }
   }
-  if (addNoFollow && !noFollowFound) {
-    attrs.push_back(Attribute{"", "rel", "nofollow"});
+  if (!rel.empty() && !relFound) {
+    std::string value;
+    for (std::string_view token : rel) {
+      if (!value.empty()) value.push_back(' ');
+      value.append(token);
+    }
+    attrs.push_back(Attribute{"", "rel", std::move(value)});
   }
   if (isAnchor && addTargetBlank && !targetFound) {
     attrs.push_back(Attribute{"", "target", "_blank"});
   }
 }
 
+bool marksLinks(const Policy& p) {
+  return p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks ||
+         p.addTargetBlankToFullyQualifiedLinks || !p.relOnLinks.empty() ||
+         !p.relOnFullyQualifiedLinks.empty();
+}
+
+// The ids of one run: prefixed as the policy asks, and, when it asks for
+// unique ids, remembered so that a repeated one can be dropped.
+class IdRegistry {
+ public:
+  explicit IdRegistry(const Policy& p) : p_(p) {}
+
+  // Whether the run does anything to ids or to references to them.
+  bool active() const { return !p_.idPrefix.empty() || p_.requireUniqueIds; }
+
+  // Prefixes the ids, and the headers (ids of header cells) of a table
+  // cell, among one element's kept attributes; drops an id that an earlier
+  // element already holds when ids must be unique.
+  void apply(std::string_view element, std::vector<Attribute>& attrs) {
+    size_t kept = 0;
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      Attribute& attr = attrs[i];
+      if (attr.key == "id") {
+        prefix(attr.value);
+        if (p_.requireUniqueIds && !seen_.insert(attr.value).second) continue;
+      } else if (attr.key == "headers" &&
+                 (element == "td" || element == "th")) {
+        prefixTokens(attr.value);
+      }
+      if (kept != i) attrs[kept] = std::move(attr);
+      ++kept;
+    }
+    attrs.resize(kept);
+  }
+
+  // An accepted in-page URL ("#x") of a link points at the prefixed id.
+  void applyToFragment(std::string& url) const {
+    if (p_.idPrefix.empty() || url.empty() || url[0] != '#') return;
+    if (std::string_view(url).substr(1).starts_with(p_.idPrefix)) return;
+    url.insert(1, p_.idPrefix);
+  }
+
+ private:
+  // An id that already carries the prefix is not prefixed twice.
+  void prefix(std::string& id) const {
+    if (!p_.idPrefix.empty() && !id.starts_with(p_.idPrefix)) {
+      id.insert(0, p_.idPrefix);
+    }
+  }
+
+  // Each token of a white-space-separated list, prefixed.
+  void prefixTokens(std::string& value) const {
+    if (p_.idPrefix.empty()) return;
+    static constexpr std::string_view kSpace = " \t\n\f\r";
+    std::string out;
+    size_t i = 0;
+    while (i < value.size()) {
+      size_t start = value.find_first_not_of(kSpace, i);
+      if (start == std::string::npos) start = value.size();
+      out.append(value, i, start - i);
+      if (start == value.size()) break;
+      size_t end = value.find_first_of(kSpace, start);
+      if (end == std::string::npos) end = value.size();
+      std::string token = value.substr(start, end - start);
+      prefix(token);
+      out.append(token);
+      i = end;
+    }
+    value = std::move(out);
+  }
+
+  const Policy& p_;
+  std::unordered_set<std::string> seen_;
+};
+
 // Keeps, in order, the attributes that the element's rules or the global
-// rules take, then tests and normalises URLs and marks links.
+// rules take, prefixes and de-duplicates ids as the policy asks, then tests,
+// normalises and rewrites URLs and marks links.
 void sanitizeAttrs(const Policy& p, std::string_view element,
-                   std::vector<Attribute>& attrs, const AttrTable& rules) {
+                   std::vector<Attribute>& attrs, const AttrTable& rules,
+                   IdRegistry& ids) {
   if (attrs.empty()) return;
   size_t kept = 0;
   for (size_t i = 0; i < attrs.size(); ++i) {
@@ -230,15 +333,19 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
     }
   }
   attrs.resize(kept);
+  if (ids.active()) ids.apply(element, attrs);
   if (attrs.empty() || !linkable(element)) return;
 
   if (p.requireParseableURLs) {
     const std::string_view urlKey = urlAttribute(element);
+    const bool inPageLinks = element == "a" || element == "area";
     kept = 0;
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (attrs[i].key == urlKey) {
         std::optional<std::string> url = validURL(p, attrs[i].value);
         if (!url) continue;
+        if (inPageLinks) ids.applyToFragment(*url);
+        if (p.rewriteURL && !p.rewriteURL(element, urlKey, *url)) continue;
         attrs[i].value = std::move(*url);
       }
       if (kept != i) attrs[kept] = std::move(attrs[i]);
@@ -247,9 +354,7 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
     attrs.resize(kept);
   }
 
-  if ((p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks ||
-       p.addTargetBlankToFullyQualifiedLinks) &&
-      !attrs.empty() &&
+  if (marksLinks(p) && !attrs.empty() &&
       (element == "a" || element == "area" || element == "link")) {
     markLink(p, element, attrs);
   }
@@ -342,6 +447,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
   Balancer balancer(out);
   InputNesting nesting;
   elementRulesCache rules(p);
+  IdRegistry ids(p);
   bool skipElementContent = false;
   for (;;) {
     const TokenType type = tokenizer.next();
@@ -381,7 +487,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
         const Token* withAttributes = nullptr;
         if (tokenizer.hasAttributes()) {
           Token& token = tokenizer.token();
-          sanitizeAttrs(p, name, token.attributes, *element.attrs);
+          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids);
           if (!token.attributes.empty()) withAttributes = &token;
         }
         if (withAttributes == nullptr && !element.withoutAttrs) {

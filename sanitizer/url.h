@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 
 namespace sanitizer {
 
