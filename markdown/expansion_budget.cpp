@@ -32,8 +32,10 @@ size_t footnoteCost(std::string_view name, std::string_view contents) {
   return contents.size() + 4 * name.size() + 16;
 }
 
-expansionBudgets::expansionBudgets(size_t inputSize)
-    : references(std::max(inputSize, kReferenceBudgetFloor)),
+expansionBudgets::expansionBudgets(size_t inputSize,
+                                   const LaterGrowth& laterGrowth)
+    : growth(laterGrowth),
+      references(std::max(inputSize, kReferenceBudgetFloor)),
       paddedCells(std::max(inputSize / kInputBytesPerPaddedCell,
                            kPaddedCellsFloor)),
       footnotes(std::max(kFootnoteBudgetPerInputByte * inputSize,

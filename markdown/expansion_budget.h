@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "markdown/markdown.h"
+
 namespace markdown {
 
 // An amount that is spent down and never goes below zero.
@@ -64,10 +66,26 @@ size_t referenceCost(std::string_view link, std::string_view title);
 // each, with return links), and a fixed part for the markup around them.
 size_t footnoteCost(std::string_view name, std::string_view contents);
 
-// The budgets of one conversion, sized from its input's length.
+// The budgets of one conversion, sized from its input's length, with what
+// the later stages add (LaterGrowth, markdown.h) charged to the constructs
+// it grows.
 struct expansionBudgets {
-  explicit expansionBudgets(size_t inputSize);
+  explicit expansionBudgets(size_t inputSize, const LaterGrowth& growth = {});
 
+  // What one use of a reference as an image costs, `cost` being the
+  // reference's referenceCost.
+  size_t imageUseCost(size_t cost) const {
+    return growth.perReferenceImage == 0
+               ? cost
+               : 2 * cost + growth.perReferenceImage;
+  }
+  // footnoteCost, with what the later stages add to a footnote.
+  size_t footnoteUseCost(std::string_view name,
+                         std::string_view contents) const {
+    return footnoteCost(name, contents) + growth.perFootnote;
+  }
+
+  LaterGrowth growth;
   budget references;   // weighted bytes, see referenceCost
   budget paddedCells;  // empty cells added to short table rows
   budget footnotes;    // see footnoteCost

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "markdown/renderer.h"
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 
 namespace markdown {
 

@@ -84,15 +84,20 @@ reference* lookupExplicit(parser& p, inlineScan& scan, size_t from,
   return found;
 }
 
+size_t expansionCost(const parser& p, const reference* ref, bool image) {
+  return image ? p.budgets.imageUseCost(ref->expansionCost)
+               : ref->expansionCost;
+}
+
 // Pays for writing the destination and title of `ref` once more; false
 // when the reference budget cannot, and the reference then counts as
 // undefined. Inline links (no `ref`) cost nothing.
-bool takeExpansion(parser& p, const reference* ref) {
-  return ref == nullptr || p.budgets.references.take(ref->expansionCost);
+bool takeExpansion(parser& p, const reference* ref, bool image) {
+  return ref == nullptr || p.budgets.references.take(expansionCost(p, ref, image));
 }
 
-void refundExpansion(parser& p, const reference* ref) {
-  if (ref != nullptr) p.budgets.references.refund(ref->expansionCost);
+void refundExpansion(parser& p, const reference* ref, bool image) {
+  if (ref != nullptr) p.budgets.references.refund(expansionCost(p, ref, image));
 }
 
 }  // namespace
@@ -182,7 +187,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     // A footnote reference writes the definition's name (its slug) again.
     if (kind == linkType::deferredFootnote ||
         kind == linkType::inlineFootnote) {
-      if (!p.budgets.footnotes.take(footnoteCost(ref->link, {}))) return 0;
+      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(ref->link, {}))) return 0;
     }
     consumedTo = idE + 1;
   } else {
@@ -200,7 +205,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       } else {
         note.link = slugify(id).substr(0, 16);
       }
-      if (!p.budgets.footnotes.take(footnoteCost(note.link, id))) return 0;
+      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(note.link, id))) return 0;
       note.title = std::move(id);
       p.inlineNotes.push_back(std::move(note));
       p.notes.push_back(&p.inlineNotes.back());
@@ -211,7 +216,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       if (ref == nullptr) return 0;
       if (kind == linkType::deferredFootnote) {
         // Each reference renders the footnote once more in the list.
-        if (!p.budgets.footnotes.take(footnoteCost(ref->link, ref->title))) {
+        if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(ref->link, ref->title))) {
           return 0;
         }
         ref->noteId = static_cast<int>(p.notes.size()) + 1;
@@ -228,11 +233,11 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
 
   const std::string_view text = data.substr(offset + 1, textEnd - offset - 1);
   if (kind == linkType::image) {
-    if (!takeExpansion(p, expanded)) return 0;
+    if (!takeExpansion(p, expanded, true)) return 0;
     Buffer address;
     unescapeText(address, destination);
     if (address.empty()) {
-      refundExpansion(p, expanded);
+      refundExpansion(p, expanded, true);
       return 0;  // an image needs somewhere to come from
     }
     if (!out.empty() && out.back() == '!') out.pop_back();
@@ -243,11 +248,11 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
   if (kind == linkType::normal) {
     // Paid before anything is copied or rendered, so that references inside
     // the text see what is left; given back when the link is refused.
-    if (!takeExpansion(p, expanded)) return 0;
+    if (!takeExpansion(p, expanded, false)) return 0;
     Buffer address;
     unescapeText(address, destination);
     if (address.empty()) {
-      refundExpansion(p, expanded);
+      refundExpansion(p, expanded, false);
       // Rendering the text of a link that is refused anyway changes nothing,
       // unless an inline footnote in it would take a number. The text is
       // read once more after the refusal, so nested links of this kind
@@ -267,7 +272,7 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       p.parseInline(content, text);
     }
     if (content.empty()) {
-      refundExpansion(p, expanded);
+      refundExpansion(p, expanded, false);
       return 0;
     }
     p.r->Link(out, address, title, content);

@@ -22,8 +22,9 @@ namespace markdown {
   std::abort();
 }
 
-parser::parser(Renderer* renderer, int extensions, size_t inputSize)
-    : r(renderer), flags(extensions), budgets(inputSize) {
+parser::parser(Renderer* renderer, int extensions, size_t inputSize,
+               const LaterGrowth& growth)
+    : r(renderer), flags(extensions), budgets(inputSize, growth) {
   inlineCallback['*'] = emphasis;
   inlineCallback['_'] = emphasis;
   if (flags & ExtStrikethrough) inlineCallback['~'] = emphasis;
@@ -37,19 +38,19 @@ parser::parser(Renderer* renderer, int extensions, size_t inputSize)
 }
 
 std::string Markdown(std::string_view input, Renderer* renderer,
-                     int extensions) {
+                     int extensions, const LaterGrowth& growth) {
   if (renderer == nullptr) return {};
-  parser p(renderer, extensions, input.size());
+  parser p(renderer, extensions, input.size(), growth);
   std::string text = p.firstPass(input);
   return p.secondPass(text);
 }
 
 std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
-                                   int extensions) {
+                                   int extensions, const LaterGrowth& growth) {
   std::string owned = std::move(input);
   input.clear();
   if (renderer == nullptr) return {};
-  parser p(renderer, extensions, owned.size());
+  parser p(renderer, extensions, owned.size(), growth);
   std::string text = p.firstPass(owned);
   std::string().swap(owned);
   return p.secondPass(text);

@@ -50,7 +50,9 @@ using inlineTriggers =
 class parser {
  public:
   // `inputSize` sizes the expansion budgets (expansion_budget.h).
-  parser(Renderer* renderer, int extensions, size_t inputSize = 0);
+  // `growth` what the stages after the engine add to repeated constructs.
+  parser(Renderer* renderer, int extensions, size_t inputSize = 0,
+         const LaterGrowth& growth = {});
 
   Renderer* r;
   // Definitions by key: the id lower-cased (see referenceKey).

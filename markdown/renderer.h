@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "markdown/function_ref.h"
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 
 namespace markdown {
 
