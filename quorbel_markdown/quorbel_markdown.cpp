@@ -1,31 +1,122 @@
-// The C interface: the product configuration behind two plain functions.
-// No C++ exception may cross into a C caller, so every one is caught here.
+// The C interface: the product configuration, and a site's options, behind
+// plain functions. No C++ exception may cross into a C caller, so every one
+// is caught here.
 #include "quorbel_markdown/quorbel_markdown.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "quorbel_markdown/safe_html.h"
 
+// The options as set, what they build when they go together, and the
+// message of the last refusal.
+struct quorbel_markdown_options {
+  quorbel::SiteOptions options;
+  std::optional<quorbel::SafeHtmlRenderer> renderer;
+  std::string error;
+
+  // Builds the renderer, or records why the options cannot render yet.
+  void rebuild() {
+    renderer.reset();
+    try {
+      renderer.emplace(options);
+      error.clear();
+    } catch (const quorbel::OptionError& e) {
+      error = e.what();
+    }
+  }
+};
+
+namespace {
+
+// `html` in a NUL-terminated buffer from malloc; NULL when there is none.
+char* copyOut(const std::string& html, size_t* out_len) {
+  char* result = static_cast<char*>(std::malloc(html.size() + 1));
+  if (result == nullptr) return nullptr;
+  std::memcpy(result, html.data(), html.size());
+  result[html.size()] = '\0';
+  if (out_len != nullptr) *out_len = html.size();
+  return result;
+}
+
+std::string_view bytes(const char* text, size_t len) {
+  return text == nullptr ? std::string_view() : std::string_view(text, len);
+}
+
+}  // namespace
+
 extern "C" char* quorbel_markdown_render(const char* text, size_t len,
                                          size_t* out_len) {
   if (out_len != nullptr) *out_len = 0;
   try {
-    const std::string_view input =
-        text == nullptr ? std::string_view() : std::string_view(text, len);
-    const std::string html = quorbel::RenderSafeHtml(input);
-    char* result = static_cast<char*>(std::malloc(html.size() + 1));
-    if (result == nullptr) return nullptr;
-    std::memcpy(result, html.data(), html.size());
-    result[html.size()] = '\0';
-    if (out_len != nullptr) *out_len = html.size();
-    return result;
+    return copyOut(quorbel::RenderSafeHtml(bytes(text, len)), out_len);
   } catch (...) {
     // Allocation is the only thing the conversion can fail at
     // (std::bad_alloc, or std::length_error for a size no buffer can hold).
+    return nullptr;
+  }
+}
+
+extern "C" quorbel_markdown_options* quorbel_markdown_options_new(void) {
+  try {
+    auto* options = new quorbel_markdown_options;
+    options->rebuild();
+    return options;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+extern "C" int quorbel_markdown_options_set(quorbel_markdown_options* options,
+                                            const char* name,
+                                            const char* value) {
+  if (options == nullptr) return QUORBEL_MARKDOWN_BAD_VALUE;
+  try {
+    if (name == nullptr || value == nullptr) {
+      options->error = "an option needs a name and a value";
+      return QUORBEL_MARKDOWN_BAD_VALUE;
+    }
+    try {
+      quorbel::SetOption(options->options, name, value);
+    } catch (const quorbel::OptionError& e) {
+      options->error = e.what();
+      return e.kind() == quorbel::OptionError::Kind::UnknownName
+                 ? QUORBEL_MARKDOWN_UNKNOWN_OPTION
+                 : QUORBEL_MARKDOWN_BAD_VALUE;
+    }
+    options->rebuild();
+    return QUORBEL_MARKDOWN_OK;
+  } catch (...) {
+    options->renderer.reset();
+    options->error = "out of memory";
+    return QUORBEL_MARKDOWN_NO_MEMORY;
+  }
+}
+
+extern "C" const char* quorbel_markdown_options_error(
+    const quorbel_markdown_options* options) {
+  if (options == nullptr) return "";
+  return options->error.c_str();
+}
+
+extern "C" void quorbel_markdown_options_free(
+    quorbel_markdown_options* options) {
+  delete options;
+}
+
+extern "C" char* quorbel_markdown_render_with(
+    const quorbel_markdown_options* options, const char* text, size_t len,
+    size_t* out_len) {
+  if (out_len != nullptr) *out_len = 0;
+  if (options == nullptr) return quorbel_markdown_render(text, len, out_len);
+  if (!options->renderer) return nullptr;
+  try {
+    return copyOut(options->renderer->Render(bytes(text, len)), out_len);
+  } catch (...) {
     return nullptr;
   }
 }

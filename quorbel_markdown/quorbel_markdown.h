@@ -7,16 +7,26 @@
      if (html == NULL) ... out of memory ...
      fwrite(html, 1, len, stdout);
      free(html);
+
+   A site's options (heading ids, an image proxy, ...) go into an options
+   object, built once and shared by any number of threads:
+
+     quorbel_markdown_options *o = quorbel_markdown_options_new();
+     if (quorbel_markdown_options_set(o, "heading_ids", "true") != 0)
+       fprintf(stderr, "%s\n", quorbel_markdown_options_error(o));
+     char *html = quorbel_markdown_render_with(o, text, text_len, &len);
+     ...
+     quorbel_markdown_options_free(o);
 */
 #ifndef QUORBEL_MARKDOWN_H
 #define QUORBEL_MARKDOWN_H
 
 #include <stddef.h>
 
-#include "quorbel_markdown/export.h"
+#include "text/export.h"
 
 /* The version of this interface, "MAJOR.MINOR.PATCH". */
-#define QUORBEL_MARKDOWN_VERSION "1.0.0"
+#define QUORBEL_MARKDOWN_VERSION "1.1.0"
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,6 +41,47 @@ extern "C" {
 QUORBEL_MARKDOWN_API char *quorbel_markdown_render(const char *text,
                                                    size_t len,
                                                    size_t *out_len);
+
+/* A site's options; see quorbel_markdown(3) for every name and value. */
+typedef struct quorbel_markdown_options quorbel_markdown_options;
+
+/* What quorbel_markdown_options_set returns. */
+#define QUORBEL_MARKDOWN_OK 0
+#define QUORBEL_MARKDOWN_UNKNOWN_OPTION 1 /* no option has that name */
+#define QUORBEL_MARKDOWN_BAD_VALUE 2      /* the value is refused */
+#define QUORBEL_MARKDOWN_NO_MEMORY 3
+
+/* A new options object holding the defaults, which give exactly what
+   quorbel_markdown_render gives. NULL when memory runs out. */
+QUORBEL_MARKDOWN_API quorbel_markdown_options *quorbel_markdown_options_new(
+    void);
+
+/* Sets the option `name` (for example "heading_ids") from the
+   NUL-terminated text `value`: "true" or "false" for a boolean, the text
+   itself otherwise. Returns QUORBEL_MARKDOWN_OK, or one of the codes above
+   and leaves the option as it was; quorbel_markdown_options_error then says
+   why. Not to be called while another thread renders with `options`. */
+QUORBEL_MARKDOWN_API int quorbel_markdown_options_set(
+    quorbel_markdown_options *options, const char *name, const char *value);
+
+/* One line saying what is wrong with `options`: why the last
+   quorbel_markdown_options_set failed, or else why the options cannot
+   render (an image proxy without its key); "" when nothing is wrong. Valid
+   until the next call that changes `options`. Never holds the proxy key. */
+QUORBEL_MARKDOWN_API const char *quorbel_markdown_options_error(
+    const quorbel_markdown_options *options);
+
+/* Releases `options` (NULL is allowed). */
+QUORBEL_MARKDOWN_API void quorbel_markdown_options_free(
+    quorbel_markdown_options *options);
+
+/* quorbel_markdown_render with a site's options (NULL: the defaults).
+   Returns NULL when memory runs out, or when the options cannot render, as
+   quorbel_markdown_options_error then says. Any number of threads may
+   render with one options object at once. */
+QUORBEL_MARKDOWN_API char *quorbel_markdown_render_with(
+    const quorbel_markdown_options *options, const char *text, size_t len,
+    size_t *out_len);
 
 /* The library's version, QUORBEL_MARKDOWN_VERSION as it was when the library
    was built. */

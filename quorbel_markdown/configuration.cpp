@@ -1,0 +1,121 @@
+#include "quorbel_markdown/configuration.h"
+
+#include <utility>
+#include <vector>
+
+#include "markdown/html.h"
+#include "markdown/markdown.h"
+#include "quorbel_markdown/option_values.h"
+#include "sanitizer/helpers.h"
+#include "sanitizer/policies.h"
+
+namespace quorbel {
+
+namespace {
+
+// XHTML void elements, typographic substitution with fractions and
+// LaTeX-style dashes; raw HTML, links and images are all written through,
+// since the sanitizer decides what stays.
+constexpr int kTypography = markdown::RenderSmartypants |
+                            markdown::RenderSmartyFractions |
+                            markdown::RenderSmartyLatexDashes;
+constexpr int kRendererFlags = markdown::RenderXhtml | kTypography;
+constexpr int kExtensions =
+    markdown::ExtNoIntraEmphasis | markdown::ExtTables |
+    markdown::ExtFencedCode | markdown::ExtAutolink |
+    markdown::ExtStrikethrough | markdown::ExtSpaceHeaders |
+    markdown::ExtHardLineBreak | markdown::ExtNoEmptyLineBeforeBlock;
+static_assert(kRendererFlags == 0x7800 && kExtensions == 0x4df);
+
+// The one class a fenced block's language may leave: what highlighters read.
+constexpr std::string_view kLanguageClass =
+    "^language-[A-Za-z0-9_+#.-]{1,40}$";
+
+// The tokens of a space-separated list, each once, in order.
+std::vector<std::string> tokensOf(std::string_view list, bool lower) {
+  std::vector<std::string> tokens;
+  for (std::string_view token : splitTokens(list)) {
+    std::string t = lower ? lowerAscii(token) : std::string(token);
+    bool seen = false;
+    for (const std::string& u : tokens) seen = seen || u == t;
+    if (!seen) tokens.push_back(std::move(t));
+  }
+  return tokens;
+}
+
+}  // namespace
+
+Configuration::Configuration(const SiteOptions& o,
+                             std::function<void(std::string&)> rewriteImage)
+    : options_(o),
+      extensions_(kExtensions),
+      rendererFlags_(kRendererFlags),
+      rewriteImage_(std::move(rewriteImage)) {
+  CheckOptions(o);
+  // The engine's budgets pay for what prefixed ids add to every footnote
+  // and the proxy to every reference image, so that the output bound holds.
+  growth_.perFootnote = 4 * o.idPrefix.size();
+  if (!o.imageProxy.empty()) {
+    // "/", the hex HMAC-SHA1, "/", and "https:" hex-encoded.
+    growth_.perReferenceImage = imageProxyBase(o.imageProxy)->size() + 54;
+  }
+  if (!o.hardBreaks) extensions_ &= ~markdown::ExtHardLineBreak;
+  if (!o.typography) rendererFlags_ &= ~kTypography;
+  if (o.headingIds) {
+    extensions_ |= markdown::ExtHeaderIds | markdown::ExtAutoHeaderIds;
+  }
+  if (o.footnotes) {
+    extensions_ |= markdown::ExtFootnotes;
+    rendererFlags_ |= markdown::RenderFootnoteReturnLinks;
+  }
+
+  policy_ = sanitizer::UGCPolicy(tokensOf(o.urlSchemes, true));
+  if (o.codeLanguageClass) {
+    policy_.AllowAttrs({"class"})
+        .Matching(sanitizer::compilePattern(kLanguageClass))
+        .OnElements({"code"});
+  }
+  // The site's rel tokens in its order; "nofollow" is one of them or none.
+  policy_.RequireNoFollowOnLinks(false);
+  policy_.RequireRelOnLinks(tokensOf(o.linkRel, false));
+  if (o.linksNewTab) {
+    policy_.AddTargetBlankToFullyQualifiedLinks(true);
+    policy_.RequireRelOnFullyQualifiedLinks({"noopener", "noreferrer"});
+  }
+  // Ids the output makes itself (headings, footnotes) can meet ids the text
+  // wrote; the first keeps it, so that an in-page link has one target.
+  if (!o.idPrefix.empty() || o.headingIds || o.footnotes) {
+    policy_.PrefixIds(o.idPrefix);
+    policy_.RequireUniqueIds(true);
+  }
+  if (rewriteImage_) {
+    policy_.RewriteURLs([this](std::string_view element, std::string_view,
+                               std::string& url) {
+      if (element == "img") rewriteImage_(url);
+      return true;
+    });
+  }
+}
+
+std::string Configuration::unsanitized(std::string_view markdown) const {
+  // A renderer keeps per-document state (header ids), so one per document.
+  const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
+  return markdown::Markdown(markdown, renderer.get(), extensions_, growth_);
+}
+
+std::string Configuration::render(std::string_view markdown) const {
+  return policy_.SanitizeBytes(unsanitized(markdown));
+}
+
+std::string Configuration::renderReleasingInput(std::string&& markdown) const {
+  std::string html;
+  {
+    const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
+    html = markdown::MarkdownReleasingInput(
+        std::move(markdown), renderer.get(), extensions_, growth_);
+  }
+  // The engine's HTML is let go when this returns, before the caller writes.
+  return policy_.SanitizeBytes(html);
+}
+
+}  // namespace quorbel

@@ -1,0 +1,44 @@
+// What a site's options come to: the engine's extension bits, the
+// renderer's flags and a built sanitizer policy, made once and then only
+// read, by any number of threads at once. Internal.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "markdown/markdown.h"
+#include "quorbel_markdown/site_options.h"
+#include "sanitizer/policy.h"
+
+namespace quorbel {
+
+class Configuration {
+ public:
+  // Throws OptionError when the options are refused. `rewriteImage`, when
+  // given, rewrites every accepted image address (the image proxy); the
+  // options' own image_proxy fields are not read here.
+  explicit Configuration(const SiteOptions& options,
+                         std::function<void(std::string&)> rewriteImage = {});
+  Configuration(const Configuration&) = delete;
+  Configuration& operator=(const Configuration&) = delete;
+
+  const SiteOptions& options() const { return options_; }
+
+  // The engine's HTML, before the sanitizer.
+  std::string unsanitized(std::string_view markdown) const;
+  // The sanitized fragment.
+  std::string render(std::string_view markdown) const;
+  // render, letting each stage's input go as soon as the next has its bytes.
+  std::string renderReleasingInput(std::string&& markdown) const;
+
+ private:
+  SiteOptions options_;
+  int extensions_;
+  int rendererFlags_;
+  markdown::LaterGrowth growth_;
+  sanitizer::Policy policy_;
+  std::function<void(std::string&)> rewriteImage_;
+};
+
+}  // namespace quorbel

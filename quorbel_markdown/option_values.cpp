@@ -1,0 +1,65 @@
+// The value rules of the site options.
+#include "quorbel_markdown/option_values.h"
+
+#include "sanitizer/url.h"
+
+namespace quorbel {
+
+std::vector<std::string_view> splitTokens(std::string_view list) {
+  constexpr std::string_view kSpace = " \t\n\f\r";
+  std::vector<std::string_view> tokens;
+  size_t i = list.find_first_not_of(kSpace);
+  while (i != std::string_view::npos) {
+    const size_t end = list.find_first_of(kSpace, i);
+    tokens.push_back(list.substr(i, end == std::string_view::npos ? end : end - i));
+    i = end == std::string_view::npos ? end : list.find_first_not_of(kSpace, end);
+  }
+  return tokens;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool isAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9');
+}
+
+bool isLinkRelToken(std::string_view token) {
+  return token == "nofollow" || token == "noopener" ||
+         token == "noreferrer" || token == "ugc" || token == "sponsored" ||
+         token == "external";
+}
+
+bool isSchemeName(std::string_view scheme) {
+  if (scheme.empty() || !(scheme[0] >= 'a' && scheme[0] <= 'z')) return false;
+  for (char c : scheme) {
+    if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool isRefusedScheme(std::string_view scheme) {
+  return scheme == "javascript" || scheme == "vbscript" || scheme == "data" ||
+         scheme == "file";
+}
+
+std::optional<std::string> imageProxyBase(std::string_view value) {
+  std::optional<sanitizer::URL> url = sanitizer::parseURL(value);
+  if (!url || (url->scheme != "http" && url->scheme != "https") ||
+      url->host.empty() || url->hasUser || !url->rawQuery.empty() ||
+      !url->fragment.empty() || value.find('#') != std::string_view::npos ||
+      value.find('?') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string base = sanitizer::serializeURL(*url);
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace quorbel
