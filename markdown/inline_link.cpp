@@ -187,7 +187,9 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     // A footnote reference writes the definition's name (its slug) again.
     if (kind == linkType::deferredFootnote ||
         kind == linkType::inlineFootnote) {
-      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(ref->link, {}))) return 0;
+      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(ref->link, {}))) {
+        return 0;
+      }
     }
     consumedTo = idE + 1;
   } else {
@@ -205,7 +207,9 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       } else {
         note.link = slugify(id).substr(0, 16);
       }
-      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(note.link, id))) return 0;
+      if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(note.link, id))) {
+        return 0;
+      }
       note.title = std::move(id);
       p.inlineNotes.push_back(std::move(note));
       p.notes.push_back(&p.inlineNotes.back());
@@ -214,12 +218,18 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     } else {
       reference* ref = lookupText(p, scan, textStart, textEnd, textHasLineFeed);
       if (ref == nullptr) return 0;
-      if (kind == linkType::deferredFootnote) {
-        // Each reference renders the footnote once more in the list.
-        if (!p.budgets.footnotes.take(p.budgets.footnoteUseCost(ref->link, ref->title))) {
+      // Each reference in the text renders the footnote once more in the
+      // list. One met in the list itself does not list a footnote that is
+      // already there: a footnote that cites itself, or two that cite each
+      // other, would fill the list until the budget ran out.
+      if (kind == linkType::deferredFootnote &&
+          !(p.inFootnoteList && ref->listed)) {
+        if (!p.budgets.footnotes.take(
+                p.budgets.footnoteUseCost(ref->link, ref->title))) {
           return 0;
         }
         ref->noteId = static_cast<int>(p.notes.size()) + 1;
+        ref->listed = true;
         p.notes.push_back(ref);
       }
       destination = ref->link;

@@ -357,6 +357,7 @@ std::string parser::secondPass(std::string_view text) {
   block(out, text);
   if ((flags & ExtFootnotes) && !notes.empty()) {
     r->Footnotes(out, [&]() {
+      inFootnoteList = true;
       int itemFlags = ListItemBeginningOfList;
       // Rendering a note may meet further references; index so they count.
       for (size_t k = 0; k < notes.size(); ++k) {

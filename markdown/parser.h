@@ -30,6 +30,7 @@ struct reference {
   std::string title;  // title; for a footnote its contents, ending in '\n'
   int noteId = 0;     // non-zero marks a footnote; its number once referenced
   bool hasBlock = false;  // footnote contents are rendered as blocks
+  bool listed = false;    // a footnote already in the parser's notes
   // What each use of a link reference costs (referenceCost), counted once.
   size_t expansionCost = 0;
 };
@@ -62,6 +63,8 @@ class parser {
   int nesting = 0;
   int maxNesting = 16;
   bool insideLink = false;
+  // True while the footnote list at the end is being rendered.
+  bool inFootnoteList = false;
   // What repeated text (reference expansion, table padding, footnotes) may
   // still cost in this conversion.
   expansionBudgets budgets;

@@ -181,11 +181,19 @@ TEST(PaddingBudget, IsSharedByTheTablesOfADocument) {
   EXPECT_EQ(count(html, "<p>|</p>"), 5u);
 }
 
-TEST(FootnoteBudget, ANoteThatCitesItselfEnds) {
-  const std::string html = convert("[^a]\n\n[^a]: see [^a]\n", ExtFootnotes, 0);
-  const size_t notes = count(html, "<li id=\"fn:a\">");
-  EXPECT_GT(notes, 1u);  // each reference renders the note again
-  EXPECT_LE(notes, kFootnoteBudgetFloor / footnoteCost("a", "see [^a]\n"));
+TEST(FootnoteBudget, ANoteCitedFromTheListIsNotListedAgain) {
+  // A note that cites itself, or two that cite each other, would otherwise
+  // fill the list until the budget ran out.
+  const std::string self = convert("[^a]\n\n[^a]: see [^a]\n", ExtFootnotes, 0);
+  EXPECT_EQ(count(self, "<li id=\"fn:a\">"), 1u);
+  EXPECT_EQ(count(self, "<sup class=\"footnote-ref\""), 2u);
+  const std::string mutual = convert(
+      "[^a]\n\n[^a]: see [^b]\n[^b]: see [^a]\n", ExtFootnotes, 0);
+  EXPECT_EQ(count(mutual, "<li id=\"fn:a\">"), 1u);
+  EXPECT_EQ(count(mutual, "<li id=\"fn:b\">"), 1u);
+  // References in the text still list the note each time.
+  const std::string twice = convert("[^a] [^a]\n\n[^a]: x\n", ExtFootnotes, 0);
+  EXPECT_EQ(count(twice, "<li id=\"fn:a\">"), 2u);
 }
 
 TEST(FootnoteBudget, EachReferenceRendersTheNoteUntilTheBudget) {
