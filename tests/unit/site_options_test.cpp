@@ -1,0 +1,194 @@
+// Site options: the golden cases of tests/golden/options (NAME.md rendered
+// with the NAME=VALUE lines of NAME.options gives NAME.html), the defaults
+// giving the program's bytes, the refusals, and the C interface.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "golden_files.h"
+#include "quorbel_markdown/quorbel_markdown.h"
+#include "quorbel_markdown/safe_html.h"
+#include "quorbel_markdown/site_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorbel::OptionError;
+using quorbel::SiteOptions;
+
+const fs::path kOptionsDir = fs::path(QM_GOLDEN_DIR) / "options";
+
+// The options of a NAME.options file: one NAME=VALUE per line.
+SiteOptions readOptions(const fs::path& path) {
+  SiteOptions options;
+  std::istringstream lines(golden::readFile(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) ADD_FAILURE() << path << ": " << line;
+    quorbel::SetOption(options, line.substr(0, eq), line.substr(eq + 1));
+  }
+  return options;
+}
+
+TEST(SiteOptionsGolden, EveryCase) {
+  std::vector<fs::path> inputs;
+  for (const auto& entry : fs::directory_iterator(kOptionsDir)) {
+    if (entry.path().extension() == ".md") inputs.push_back(entry.path());
+  }
+  ASSERT_FALSE(inputs.empty());
+  for (const fs::path& input : inputs) {
+    fs::path optionsPath = input, expectedPath = input;
+    optionsPath.replace_extension(".options");
+    expectedPath.replace_extension(".html");
+    ASSERT_TRUE(fs::exists(optionsPath)) << optionsPath;
+    ASSERT_TRUE(fs::exists(expectedPath)) << expectedPath;
+    const SiteOptions options = readOptions(optionsPath);
+    const std::string markdown = golden::readFile(input);
+    const std::string expected = golden::readFile(expectedPath);
+    EXPECT_EQ(expected, quorbel::SafeHtmlRenderer(options).Render(markdown))
+        << input;
+    EXPECT_EQ(expected, quorbel::RenderSafeHtml(markdown, options)) << input;
+  }
+}
+
+TEST(SiteOptionsDefaults, GiveTheProgramsBytes) {
+  const quorbel::SafeHtmlRenderer renderer;
+  for (const golden::FinalCase& c : golden::finalCases()) {
+    EXPECT_EQ(c.expected, renderer.Render(c.input)) << c.path;
+    EXPECT_EQ(c.expected, quorbel::RenderSafeHtml(c.input, SiteOptions()))
+        << c.path;
+  }
+}
+
+TEST(SiteOptionsRefused, NamesAndValues) {
+  struct Refusal {
+    const char* name;
+    const char* value;
+    OptionError::Kind kind;
+    const char* message;  // a part of the message
+  };
+  const Refusal refusals[] = {
+      {"hard-breaks", "true", OptionError::Kind::UnknownName, "unknown option \"hard-breaks\""},
+      {"", "true", OptionError::Kind::UnknownName, "unknown option"},
+      {"hard_breaks", "yes", OptionError::Kind::BadValue, "expected true or false, not \"yes\""},
+      {"typography", "True", OptionError::Kind::BadValue, "expected true or false"},
+      {"id_prefix", "user content", OptionError::Kind::BadValue, "only A-Z a-z 0-9 _ : . -"},
+      {"id_prefix", "\"><script>", OptionError::Kind::BadValue, "id_prefix"},
+      {"id_prefix", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", OptionError::Kind::BadValue, "at most 32"},
+      {"link_rel", "nofollow opener", OptionError::Kind::BadValue, "\"opener\" is none of"},
+      {"url_schemes", "http javascript", OptionError::Kind::BadValue, "\"javascript\" is refused"},
+      {"url_schemes", "VBScript", OptionError::Kind::BadValue, "refused"},
+      {"url_schemes", "data", OptionError::Kind::BadValue, "refused"},
+      {"url_schemes", "file", OptionError::Kind::BadValue, "refused"},
+      {"url_schemes", "http 1tel", OptionError::Kind::BadValue, "not a URL scheme"},
+      {"image_proxy", "ftp://camo.example/", OptionError::Kind::BadValue, "http or https"},
+      {"image_proxy", "https:///no-host", OptionError::Kind::BadValue, "with a host"},
+      {"image_proxy", "https://camo.example/?k=v", OptionError::Kind::BadValue, "without a query"},
+      {"image_proxy", "https://user@camo.example/", OptionError::Kind::BadValue, "user name"},
+  };
+  for (const Refusal& r : refusals) {
+    SiteOptions options;
+    try {
+      quorbel::SetOption(options, r.name, r.value);
+      ADD_FAILURE() << r.name << "=" << r.value << " was accepted";
+    } catch (const OptionError& e) {
+      EXPECT_EQ(r.kind, e.kind()) << r.name << "=" << r.value;
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos)
+          << e.what();
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(SiteOptions(), options) << "a refusal changed the options";
+  }
+}
+
+TEST(SiteOptionsRefused, ProxyAndKeyGoTogether) {
+  SiteOptions proxy;
+  proxy.imageProxy = "https://camo.example.org";
+  EXPECT_THROW(quorbel::SafeHtmlRenderer{proxy}, OptionError);
+  SiteOptions key;
+  key.imageProxyKey = "s3cret-key";
+  try {
+    quorbel::SafeHtmlRenderer{key};
+    ADD_FAILURE() << "a key without a proxy was accepted";
+  } catch (const OptionError& e) {
+    EXPECT_EQ(OptionError::Kind::Inconsistent, e.kind());
+    EXPECT_EQ(std::string(e.what()).find("s3cret-key"), std::string::npos);
+  }
+  // Values set directly on the struct are checked too.
+  SiteOptions prefix;
+  prefix.idPrefix = "no spaces";
+  EXPECT_THROW(quorbel::SafeHtmlRenderer{prefix}, OptionError);
+}
+
+// The C interface's result as a string; "<NULL>" when it failed.
+std::string renderWith(const quorbel_markdown_options* options,
+                       std::string_view text) {
+  size_t len = 0;
+  char* html = quorbel_markdown_render_with(options, text.data(), text.size(), &len);
+  if (html == nullptr) return "<NULL>";
+  std::string result(html, len);
+  std::free(html);
+  return result;
+}
+
+TEST(SiteOptionsC, CodesMessagesAndRendering) {
+  quorbel_markdown_options* o = quorbel_markdown_options_new();
+  ASSERT_NE(nullptr, o);
+  EXPECT_STREQ("", quorbel_markdown_options_error(o));
+  EXPECT_EQ("<p>a<br/>\nb</p>\n", renderWith(o, "a\nb"));
+  EXPECT_EQ("<p>a<br/>\nb</p>\n", renderWith(nullptr, "a\nb"));
+
+  EXPECT_EQ(QUORBEL_MARKDOWN_UNKNOWN_OPTION, quorbel_markdown_options_set(o, "colour", "red"));
+  EXPECT_NE(nullptr, std::strstr(quorbel_markdown_options_error(o), "unknown option \"colour\""));
+  EXPECT_EQ(QUORBEL_MARKDOWN_BAD_VALUE, quorbel_markdown_options_set(o, "hard_breaks", "no"));
+  EXPECT_EQ(QUORBEL_MARKDOWN_BAD_VALUE, quorbel_markdown_options_set(o, "hard_breaks", nullptr));
+  // A refused value leaves the options as they were, and usable.
+  EXPECT_EQ("<p>a<br/>\nb</p>\n", renderWith(o, "a\nb"));
+
+  EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "hard_breaks", "false"));
+  EXPECT_STREQ("", quorbel_markdown_options_error(o));
+  EXPECT_EQ("<p>a\nb</p>\n", renderWith(o, "a\nb"));
+
+  // A proxy without its key cannot render until the key comes.
+  EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "image_proxy", "https://camo.example.org"));
+  EXPECT_NE(nullptr, std::strstr(quorbel_markdown_options_error(o), "without image_proxy_key"));
+  EXPECT_EQ("<NULL>", renderWith(o, "a"));
+  EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "image_proxy_key", "s3cret"));
+  EXPECT_STREQ("", quorbel_markdown_options_error(o));
+  EXPECT_EQ("<p><img src=\"https://camo.example.org/"
+            "47657e4304b08573bf869fc2992d1b5cd7f26e67/"
+            "68747470733a2f2f696d672e6578616d706c652e6f72672f612e706e673f783d3126793d32"
+            "\" alt=\"a\"/>\n</p>\n",
+            renderWith(o, "![a](https://img.example.org/a.png?x=1&y=2)"));
+  quorbel_markdown_options_free(o);
+  quorbel_markdown_options_free(nullptr);
+}
+
+TEST(SiteOptionsC, OneObjectManyThreads) {
+  quorbel_markdown_options* o = quorbel_markdown_options_new();
+  ASSERT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "heading_ids", "true"));
+  ASSERT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "id_prefix", "u-"));
+  const std::string doc = "# Title\n\n# Title\n\n[up](#title)\n";
+  const std::string expected =
+      "<h1 id=\"u-title\">Title</h1>\n\n<h1 id=\"u-title-1\">Title</h1>\n\n"
+      "<p><a href=\"#u-title\" rel=\"nofollow\">up</a></p>\n";
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) wrong[t] += renderWith(o, doc) != expected;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), wrong);
+  quorbel_markdown_options_free(o);
+}
+
+}  // namespace
