@@ -4,18 +4,23 @@ content: the converter of the ``quorbel_markdown`` program, in process.
     >>> import quorbel_markdown
     >>> quorbel_markdown.render("He said *hi*")
     '<p>He said <em>hi</em></p>\\n'
+    >>> quorbel_markdown.render("# Intro", heading_ids=True, id_prefix="user-content-")
+    '<h1 id="user-content-intro">Intro</h1>\\n'
 
-``render`` takes ``str`` or ``bytes`` and returns the same type, with exactly
-the bytes the program writes for the same input. ``python3 -m
-quorbel_markdown.rerender`` re-renders a store of posts on a Dask cluster.
+``render`` takes ``str`` or ``bytes`` and returns the same type; without
+options, exactly the bytes the program writes for the same input. A site's
+options are keyword arguments (``help(quorbel_markdown.Renderer)`` lists
+them); ``Renderer(**options)`` holds them built for a loop over many posts.
+``/usr/bin/python3 -m quorbel_markdown.rerender`` re-renders a store of posts
+on a Dask cluster.
 """
 
 try:
-    from ._core import __version__, render
+    from ._core import Renderer, __version__, render
 except ImportError as error:  # pragma: no cover - only without a build
     raise ImportError(
         "quorbel_markdown's compiled part is missing; build and install the "
         "package (cmake --install BUILD_DIR) rather than importing its source "
         "folder") from error
 
-__all__ = ["render", "__version__"]
+__all__ = ["render", "Renderer", "__version__"]
