@@ -123,8 +123,8 @@ def test_docstrings_and_stub_are_present():
     package = os.path.dirname(quorbel_markdown.__file__)
     with open(os.path.join(package, "_core.pyi")) as f:
         stub = f.read()
-    assert "def render(text: str) -> str" in stub
-    assert "def render(text: bytes) -> bytes" in stub
+    assert "def render(text: str, *," in stub and ") -> str:" in stub
+    assert "def render(text: bytes, *," in stub and ") -> bytes:" in stub
     assert os.path.isfile(os.path.join(package, "py.typed"))
 
 
