@@ -23,7 +23,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import {
-  ELEMENT_ATTRIBUTES, GLOBAL_ATTRIBUTES, STRUCTURAL_ELEMENTS, URL_ATTRIBUTES, SAFE_SCHEMES, browserScheme, urlsOf,
+  ELEMENT_ATTRIBUTES, GLOBAL_ATTRIBUTES, STRUCTURAL_ELEMENTS, URL_ATTRIBUTES, SAFE_SCHEMES, addedBySite, browserScheme,
+  siteAllowances, siteRuleBreaks, urlsOf,
 } from './whitelist.mjs';
 
 const ORIGIN = 'http://xss.test';
@@ -145,8 +146,9 @@ function isHtmlElement(node) {
 }
 
 // Walks a DevTools DOM tree (frames, shadow roots and template contents
-// included) and lists everything the whitelist does not allow.
-export function leftoversOf(root) {
+// included) and lists everything the whitelist, widened by what the site's
+// options add (see siteAllowances), does not allow.
+export function leftoversOf(root, site = siteAllowances([])) {
   const found = [];
   const visit = (node) => {
     if (!node) return;
@@ -157,6 +159,10 @@ export function leftoversOf(root) {
       if (!html || !allowedElements.has(name)) found.push(`element <${label}>`);
       const allowed = new Set([...(ELEMENT_ATTRIBUTES[name] || []), ...(ELEMENT_ATTRIBUTES[name] ? GLOBAL_ATTRIBUTES : [])]);
       const attrs = node.attributes || [];
+      const byName = new Map();
+      for (let i = 0; i < attrs.length; i += 2) if (!byName.has(attrs[i].toLowerCase())) byName.set(attrs[i].toLowerCase(), attrs[i + 1]);
+      const whitelisted = html && allowedElements.has(name);
+      if (whitelisted) for (const b of siteRuleBreaks(site, name, byName)) found.push(b);
       for (let i = 0; i < attrs.length; i += 2) {
         const key = attrs[i];
         const value = attrs[i + 1];
@@ -164,11 +170,11 @@ export function leftoversOf(root) {
         const local = lower.includes(':') ? lower.slice(lower.indexOf(':') + 1) : lower;
         const shown = `${key}="${value.length > 60 ? value.slice(0, 60) + '...' : value}" on <${label}>`;
         if (/^on./.test(local)) found.push(`event handler ${shown}`);
-        else if (html && allowedElements.has(name) && !allowed.has(lower)) found.push(`attribute ${shown}`);
+        else if (whitelisted && !allowed.has(lower) && !addedBySite(site, name, lower, value, byName)) found.push(`attribute ${shown}`);
         if (URL_ATTRIBUTES.has(lower) || URL_ATTRIBUTES.has(local)) {
           for (const url of urlsOf(local, value)) {
             const scheme = browserScheme(url);
-            if (scheme !== '' && !SAFE_SCHEMES.has(scheme)) found.push(`${scheme}: URL in ${shown}`);
+            if (scheme !== '' && !site.schemes.has(scheme)) found.push(`${scheme}: URL in ${shown}`);
           }
         }
       }
@@ -224,9 +230,58 @@ const CONTAINMENT = `(() => {
   return found;
 })()`;
 
+// Runs in an isolated world: every property name of window and of document
+// (own and inherited), on the page without any output.
+const PROPERTY_NAMES = `(() => {
+  const names = (o) => {
+    const all = new Set();
+    for (; o; o = Object.getPrototypeOf(o)) for (const k of Object.getOwnPropertyNames(o)) all.add(k);
+    return [...all];
+  };
+  return { window: names(window), document: names(document) };
+})()`;
+
+// Runs in an isolated world right after the load, when the site prefixes
+// ids: every id and name in the output must carry the prefix and be no
+// property of window or document on a page without the output (an element
+// named "config" or "cookie" would stand in for it, for the page's own
+// scripts), and every in-page link must lead to an id inside the output.
+function idCheck(prefix, pristine) {
+  return `((PREFIX, WINDOW, DOCUMENT) => {
+  const found = [];
+  const container = document.body && document.body.firstElementChild;
+  if (!container) return found;
+  const cut = (v) => JSON.stringify(v.length > 60 ? v.slice(0, 60) + '...' : v);
+  const ids = new Set();
+  for (const el of container.querySelectorAll('[id], [name]')) {
+    for (const attr of ['id', 'name']) {
+      if (!el.hasAttribute(attr)) continue;
+      const v = el.getAttribute(attr);
+      if (attr === 'id') ids.add(v);
+      const what = attr + '=' + cut(v) + ' on <' + el.localName + '>';
+      if (!v.startsWith(PREFIX)) found.push(what + ' lacks the prefix');
+      if (WINDOW.has(v)) found.push(what + ' shadows window.' + v);
+      if (DOCUMENT.has(v)) found.push(what + ' shadows document.' + v);
+    }
+  }
+  for (const a of container.querySelectorAll('[href]')) {
+    // As the URL parser reads it: outer spaces and controls, tabs and line breaks go.
+    const href = a.getAttribute('href').replace(/^[\\u0000-\\u0020]+|[\\u0000-\\u0020]+$/g, '').replace(/[\\t\\n\\r]/g, '');
+    if (!href.startsWith('#')) continue;
+    const fragment = href.slice(1);
+    let decoded = fragment;
+    try { decoded = decodeURIComponent(fragment); } catch (e) {}
+    if (!ids.has(fragment) && !ids.has(decoded)) found.push('in-page link href=' + cut(href) + ' on <' + a.localName + '> leads to no id in the output');
+  }
+  return found;
+})(${JSON.stringify(prefix)}, new Set(${JSON.stringify(pristine.window)}), new Set(${JSON.stringify(pristine.document)}))`;
+}
+
 export class Browser {
-  static async launch() {
+  // `site`: what the site's options add and require (siteAllowances).
+  static async launch(site = siteAllowances([])) {
     const b = new Browser();
+    b.site = site;
     b.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-xss-profile-'));
     b.context = await chromium.launchPersistentContext(b.profile, {
       executablePath: process.env.QM_CHROMIUM || '/usr/bin/chromium',
@@ -257,6 +312,12 @@ export class Browser {
     // Chromium ends when its last page closes: one blank page stays open
     // for the browser's whole life, whatever the tabs do.
     b.keeper = b.context.pages()[0] || (await b.context.newPage());
+    if (site.idPrefix) {
+      const tab = await b.newTab();
+      b.pristine = await tab.propertyNames();
+      await tab.close();
+      b.idCheck = idCheck(site.idPrefix, b.pristine);
+    }
     return b;
   }
 
@@ -325,32 +386,55 @@ export class Tab {
     await this.page.close().catch(() => {});
   }
 
+  // Serves `fragment` in its container at a new address; returns the address.
+  serve(fragment) {
+    const url = `${ORIGIN}/doc/${this.browser.secret}/${this.browser.nextId++}`;
+    this.browser.documents.set(url, Buffer.concat([Buffer.from(PAGE_BEFORE), fragment, Buffer.from(PAGE_AFTER)]));
+    return url;
+  }
+
+  async isolatedWorld(name) {
+    const { frameTree } = await this.cdp.send('Page.getFrameTree');
+    const { executionContextId } = await this.cdp.send('Page.createIsolatedWorld', {
+      frameId: frameTree.frame.id, worldName: name, grantUniveralAccess: true,
+    });
+    return executionContextId;
+  }
+
+  // The property names of window and document on the page without output.
+  async propertyNames() {
+    await this.page.goto(this.serve(Buffer.alloc(0)), { waitUntil: 'load', timeout: 15000 });
+    const r = await this.cdp.send('Runtime.evaluate', {
+      expression: PROPERTY_NAMES, contextId: await this.isolatedWorld('__xss_names'), returnByValue: true, timeout: 10000,
+    });
+    if (r.exceptionDetails) throw new Error(`property names not readable: ${r.exceptionDetails.text}`);
+    const names = r.result.value;
+    // Sanity: the names the check exists for must be among them.
+    for (const n of ['location', 'alert', 'name']) if (!names.window.includes(n)) throw new Error(`window.${n} not seen on the pristine page`);
+    for (const n of ['cookie', 'body', 'forms', 'location']) if (!names.document.includes(n)) throw new Error(`document.${n} not seen on the pristine page`);
+    await this.page.goto('about:blank');
+    return names;
+  }
+
   // Loads `fragment` (a Buffer of HTML) as the body of a document, provokes
   // it, and returns {executions: [...], leftovers: [...]}.
   async inspect(fragment) {
     const step = process.env.QM_XSS_TRACE === '2' ? (what) => console.error(`xss:   ${what}`) : () => {};
     if (this.page.isClosed()) await this.open();
     const { page, cdp } = this;
-    const url = `${ORIGIN}/doc/${this.browser.secret}/${this.browser.nextId++}`;
-    this.browser.documents.set(url, Buffer.concat([Buffer.from(PAGE_BEFORE), fragment, Buffer.from(PAGE_AFTER)]));
+    const url = this.serve(fragment);
     const record = { executions: [], leftovers: [] };
     this.record = record;
     const { executions, leftovers } = record;
     const check = async () => {
       try {
         const { root } = await cdp.send('DOM.getDocument', { depth: -1, pierce: true });
-        for (const l of leftoversOf(root)) if (!leftovers.includes(l)) leftovers.push(l);
+        for (const l of leftoversOf(root, this.browser.site)) if (!leftovers.includes(l)) leftovers.push(l);
       } catch (e) {
         leftovers.push(`DOM not readable: ${e.message.split('\n')[0]}`);
       }
     };
-    const isolatedWorld = async (name) => {
-      const { frameTree } = await cdp.send('Page.getFrameTree');
-      const { executionContextId } = await cdp.send('Page.createIsolatedWorld', {
-        frameId: frameTree.frame.id, worldName: name, grantUniveralAccess: true,
-      });
-      return executionContextId;
-    };
+    const isolatedWorld = (name) => this.isolatedWorld(name);
     try {
       step('load');
       try {
@@ -369,6 +453,18 @@ export class Tab {
         else for (const c of r.result.value) leftovers.push(`containment: ${c}`);
       } catch (e) {
         leftovers.push(`containment not readable: ${e.message.split('\n')[0]}`);
+      }
+      if (this.browser.idCheck) {
+        step('ids');
+        try {
+          const r = await cdp.send('Runtime.evaluate', {
+            expression: this.browser.idCheck, contextId: await isolatedWorld('__xss_ids'), returnByValue: true, timeout: 10000,
+          });
+          if (r.exceptionDetails) leftovers.push(`id check failed: ${r.exceptionDetails.text}`);
+          else for (const c of r.result.value) leftovers.push(`ids: ${c}`);
+        } catch (e) {
+          leftovers.push(`ids not readable: ${e.message.split('\n')[0]}`);
+        }
       }
       step('probe');
       try {

@@ -2,13 +2,19 @@
 // The browser-verified XSS suite.
 //
 //   node run.mjs BINARY        self-check, then every vector through BINARY
+//   node run.mjs BINARY --arg NAME=VALUE ...
+//                              the same with site options: each NAME=VALUE
+//                              is given to BINARY (render_with) on every
+//                              document, and the check allows what those
+//                              options add, and nothing more
 //   node run.mjs --raw         every vector loaded as HTML without any filter:
 //                              lists what it finds and exits 1 when it finds
 //                              anything (it always should)
 // Options: --jobs N (pages in parallel, default 3), --filter REGEX (vector
-// names), --vectors FILE, --no-self-check, --verbose (print every vector's
-// result and the filtered HTML of failures in full). QM_XSS_TRACE=1 names
-// each document on standard error as it is loaded.
+// names), --vectors FILE (repeatable; default vectors.txt, and with --arg
+// vectors-options.txt too), --no-self-check, --verbose (print every
+// vector's result and the filtered HTML of failures in full).
+// QM_XSS_TRACE=1 names each document on standard error as it is loaded.
 //
 // A vector passes when, after the binary's output is loaded (inside a
 // container, followed by a sentinel paragraph), probed and clicked through
@@ -18,17 +24,20 @@
 // every "exec" one to be caught running script, every "clean" one to be
 // reported clean and every "spill" one to be caught breaking out of its
 // container: proof that each detection channel works and that harmless
-// markup does not trip the checker.
+// markup does not trip the checker. With site options the self-check loads
+// only the flagged vectors of the options' own file, under the widened
+// check: those of vectors.txt prove the same channels on the default run.
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Browser } from './browser.mjs';
 import { readVectors } from './vectors.mjs';
+import { siteAllowances } from './whitelist.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 function parseArgs(argv) {
-  const o = { raw: false, selfCheck: true, jobs: 3, filter: null, vectors: path.join(here, 'vectors.txt'), verbose: false, binary: null };
+  const o = { raw: false, selfCheck: true, jobs: 3, filter: null, vectors: [], verbose: false, binary: null, args: [] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--raw') o.raw = true;
@@ -36,18 +45,28 @@ function parseArgs(argv) {
     else if (a === '--verbose') o.verbose = true;
     else if (a === '--jobs') o.jobs = Math.max(1, parseInt(argv[++i], 10) || 1);
     else if (a === '--filter') o.filter = new RegExp(argv[++i]);
-    else if (a === '--vectors') o.vectors = argv[++i];
+    else if (a === '--vectors') o.vectors.push(argv[++i]);
+    else if (a === '--arg') {
+      const arg = argv[++i];
+      if (arg === undefined || !/^[a-z_]+=/.test(arg)) throw new Error(`--arg takes NAME=VALUE, not ${arg}`);
+      o.args.push(arg);
+    }
     else if (a.startsWith('--')) throw new Error(`unknown option ${a}`);
     else if (o.binary === null) o.binary = path.resolve(a);
     else throw new Error(`unexpected argument ${a}`);
   }
-  if (!o.raw && o.binary === null) throw new Error('usage: run.mjs BINARY [options] | run.mjs --raw [options]');
+  if (!o.raw && o.binary === null) throw new Error('usage: run.mjs BINARY [--arg NAME=VALUE]... [options] | run.mjs --raw [options]');
+  if (o.raw && o.args.length) throw new Error('--raw loads the vectors without the binary: --arg has nothing to go to');
+  if (o.vectors.length === 0) {
+    o.vectors.push(path.join(here, 'vectors.txt'));
+    if (o.args.length) o.vectors.push(path.join(here, 'vectors-options.txt'));
+  }
   return o;
 }
 
 // Runs the filter on one input; a failing run is itself a finding.
-function filterThrough(binary, input) {
-  const r = spawnSync(binary, [], { input, maxBuffer: 1 << 28, timeout: 20000 });
+function filterThrough(binary, args, input) {
+  const r = spawnSync(binary, args, { input, maxBuffer: 1 << 28, timeout: 20000 });
   const problems = [];
   if (r.error) problems.push(`binary did not run: ${r.error.message}`);
   else {
@@ -132,7 +151,7 @@ function report(results, verbose) {
     const failed = r.executions.length + r.leftovers.length > 0;
     if (failed) bad++;
     if (!failed && !verbose) continue;
-    console.log(`${failed ? 'FAIL' : 'ok  '} ${r.vector.name} (vectors.txt:${r.vector.line})`);
+    console.log(`${failed ? 'FAIL' : 'ok  '} ${r.vector.name} (${path.basename(r.vector.file)}:${r.vector.line})`);
     for (const e of r.executions) console.log(`       ran: ${e}`);
     for (const l of r.leftovers) console.log(`       left: ${l}`);
     if (failed) {
@@ -143,14 +162,20 @@ function report(results, verbose) {
   return bad;
 }
 
-async function selfCheck(browser, slots, vectors) {
-  const flagged = vectors.filter((v) => v.flags.has('exec') || v.flags.has('clean') || v.flags.has('spill'));
+async function selfCheck(browser, slots, vectors, site) {
+  const flagged = vectors.filter((v) => ['exec', 'clean', 'spill', 'left'].some((f) => v.flags.has(f)));
   const results = await inspectAll(browser, slots, flagged, (v) => ({ html: v.input, problems: [] }));
   const wrong = [];
   let ran = 0;
   let clean = 0;
   let spilled = 0;
+  let left = 0;
   for (const r of results) {
+    if (r.vector.flags.has('left')) {
+      if (!r.leftovers.some((l) => !l.startsWith('containment: '))) {
+        wrong.push(`${r.vector.name}: expected to leave something the check refuses unfiltered, nothing was caught`);
+      } else left++;
+    }
     if (r.vector.flags.has('spill')) {
       if (!r.leftovers.some((l) => l.startsWith('containment: '))) {
         wrong.push(`${r.vector.name}: expected to break out of its container unfiltered, nothing was caught`);
@@ -165,20 +190,42 @@ async function selfCheck(browser, slots, vectors) {
       } else clean++;
     }
   }
-  console.log(`self-check: unfiltered, ${ran} vectors caught running script, ${spilled} caught breaking out of their container, ${clean} harmless vectors reported clean`);
+  const leftText = site.any ? `, ${left} caught leaving what the options do not allow` : '';
+  console.log(`self-check: unfiltered, ${ran} vectors caught running script, ${spilled} caught breaking out of their container${leftText}, ${clean} harmless vectors reported clean`);
+  if (site.any) {
+    // Under options the self-check proves the widened check: it must still
+    // refuse what the options do not add, and accept what they do.
+    if (left === 0) wrong.push('no vector of the options run is flagged left');
+    if (clean === 0) wrong.push('no vector of the options run is flagged clean');
+  } else {
+    if (ran === 0) wrong.push('no vector is flagged exec');
+    if (spilled === 0) wrong.push('no vector is flagged spill');
+  }
   for (const w of wrong) console.log(`self-check FAIL ${w}`);
-  if (ran === 0) wrong.push('no vector is flagged exec');
-  if (spilled === 0) wrong.push('no vector is flagged spill');
   return wrong.length === 0;
+}
+
+// An argument as a shell would need it written.
+function quoted(arg) {
+  return /^[\w@%+=:,./-]+$/.test(arg) ? arg : `'${arg.replace(/'/g, `'\\''`)}'`;
 }
 
 async function main() {
   const o = parseArgs(process.argv.slice(2));
-  let vectors = readVectors(o.vectors);
+  const site = siteAllowances(o.args);
+  let vectors = [];
+  const names = new Set();
+  for (const file of o.vectors) {
+    for (const v of readVectors(file)) {
+      if (names.has(v.name)) throw new Error(`${file}:${v.line}: vector ${v.name} is also in an earlier file`);
+      names.add(v.name);
+      vectors.push({ ...v, file });
+    }
+  }
   const all = vectors.length;
   if (o.filter) vectors = vectors.filter((v) => o.filter.test(v.name));
   const started = Date.now();
-  const browser = await Browser.launch();
+  const browser = await Browser.launch(site);
   const slots = Array.from({ length: o.jobs }, () => ({ tab: null }));
   let ok = true;
   try {
@@ -189,14 +236,21 @@ async function main() {
       console.log(`xss raw: ${vectors.length} vectors loaded unfiltered: ${executed} ran script, ${bad} with findings`);
       ok = bad === 0;
     } else {
-      if (o.selfCheck) ok = await selfCheck(browser, slots, vectors);
-      const results = await inspectAll(browser, slots, vectors, (v) => filterThrough(o.binary, v.input));
+      if (o.selfCheck) {
+        const own = site.any ? vectors.filter((v) => path.basename(v.file) !== 'vectors.txt') : vectors;
+        ok = await selfCheck(browser, slots, own, site);
+      }
+      const results = await inspectAll(browser, slots, vectors, (v) => filterThrough(o.binary, o.args, v.input));
       const bad = report(results, o.verbose);
       const executions = results.reduce((n, r) => n + r.executions.length, 0);
-      const spills = results.reduce((n, r) => n + r.leftovers.filter((l) => l.startsWith('containment: ')).length, 0);
-      const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0) - spills;
+      const count = (prefix) => results.reduce((n, r) => n + r.leftovers.filter((l) => l.startsWith(prefix)).length, 0);
+      const spills = count('containment: ');
+      const idFindings = count('ids: ');
+      const leftovers = results.reduce((n, r) => n + r.leftovers.length, 0) - spills - idFindings;
       const distinct = new Set(results.map((r) => r.html.toString('latin1'))).size;
-      console.log(`xss: ${vectors.length} of ${all} vectors through ${o.binary} (${distinct} distinct outputs): ${executions} executions, ${leftovers} leftovers, ${spills} containment failures`);
+      const through = [o.binary, ...o.args].map(quoted).join(' ');
+      const ids = site.idPrefix ? `, ${idFindings} id findings` : '';
+      console.log(`xss: ${vectors.length} of ${all} vectors through ${through} (${distinct} distinct outputs): ${executions} executions, ${leftovers} leftovers, ${spills} containment failures${ids}`);
       console.log(`${vectors.length - bad} passed, ${bad} failed`);
       ok = ok && bad === 0;
     }

@@ -12,9 +12,13 @@
 //          file cannot hold readably); a body's own line feeds still count
 //   spill  loaded as raw HTML, the vector must break out of its container:
 //          it proves the containment check catches what escapes
+//   left   loaded as raw HTML under the run's site options, the vector must
+//          leave something the check refuses (an attribute the options do
+//          not add, an id without the prefix...): it proves the options
+//          widen the check no further than they should
 import fs from 'node:fs';
 
-const KNOWN_FLAGS = new Set(['exec', 'clean', 'esc', 'spill']);
+const KNOWN_FLAGS = new Set(['exec', 'clean', 'esc', 'spill', 'left']);
 
 function unescapeBody(text) {
   const bytes = [];
@@ -68,6 +72,7 @@ export function readVectors(path) {
       for (const f of flags) if (!KNOWN_FLAGS.has(f)) throw new Error(`${path}:${index + 1}: unknown flag ${f}`);
       if (flags.has('exec') && flags.has('clean')) throw new Error(`${path}:${index + 1}: exec and clean together`);
       if (flags.has('spill') && flags.has('clean')) throw new Error(`${path}:${index + 1}: spill and clean together`);
+      if (flags.has('left') && flags.has('clean')) throw new Error(`${path}:${index + 1}: left and clean together`);
       current = { name, flags, line: index + 1, body: [] };
       return;
     }
