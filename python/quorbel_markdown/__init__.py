@@ -18,9 +18,14 @@ on a Dask cluster.
 try:
     from ._core import Renderer, __version__, render
 except ImportError as error:  # pragma: no cover - only without a build
+    import sys as _sys
+
+    # Named after the package, so that "python3 -m quorbel_markdown.rerender"
+    # reports it in one line rather than a traceback.
     raise ImportError(
-        "quorbel_markdown's compiled part is missing; build and install the "
-        "package (cmake --install BUILD_DIR) rather than importing its source "
-        "folder") from error
+        "quorbel_markdown's compiled part is missing for this Python (%s); it "
+        "is built for Debian's /usr/bin/python3: build and install the package "
+        "(cmake --install BUILD_DIR) and import it with that interpreter, not "
+        "from its source folder" % _sys.executable, name=__name__) from error
 
 __all__ = ["render", "Renderer", "__version__"]

@@ -10,18 +10,22 @@ record and a small result cross the network, never posts or C++ objects.
 
 An output partition is complete once its file stands under its final name.
 It is written under a temporary name and renamed last, after the partition's
-record (counts and malformed lines) has been stored beside it, so a run that
-is killed leaves either a complete partition or none.
+record (counts, malformed lines and the site options it was rendered with)
+has been stored beside it, so a run that is killed leaves either a complete
+partition or none, and a run with other options renders it again.
 """
 
 from __future__ import annotations
 
 import dataclasses
+import functools
+import hashlib
+import hmac
 import json
 import os
-from typing import Any, Iterator
+from typing import Any, Callable, Iterator
 
-from . import render
+from . import Renderer, render
 
 # Where the records of complete partitions and the temporary files live,
 # inside the output directory; hidden, so that OUTPUT/*.jsonl is the result.
@@ -103,6 +107,54 @@ def split_file(path: str, partition_bytes: int) -> list[Partition]:
     return found
 
 
+_SECRET = "image_proxy_key"
+
+
+@dataclasses.dataclass(frozen=True, repr=False)
+class SiteOptions:
+    """A site's options in their text form, as --option gives them ("true"
+    or "false" for a boolean), in the order given; they travel to the workers
+    with each partition. The image proxy's key is among them, so the repr
+    hides it: Dask writes the arguments of a failed task into its log."""
+
+    pairs: tuple[tuple[str, str | bytes], ...] = ()
+
+    def __repr__(self) -> str:
+        shown = ", ".join("%s=%s" % (name, "<hidden>" if name == _SECRET else repr(value))
+                          for name, value in self.pairs)
+        return "SiteOptions(%s)" % shown
+
+    def renderer(self) -> Renderer:
+        """The options built; ValueError names what the library refuses."""
+        return Renderer._from_text(self.pairs)
+
+    def fingerprint(self) -> list[list[str]]:
+        """What a partition's record keeps of the options, to tell whether
+        it was rendered with these: the last value of each name, in name
+        order, with the key replaced by a keyed digest of a fixed text. That
+        digest tells no more about the key than the output's signed image
+        addresses already do."""
+        last = dict(self.pairs)
+        found = []
+        for name in sorted(last):
+            value = last[name]
+            if name == _SECRET:
+                key = value if isinstance(value, bytes) else value.encode("utf-8", "surrogateescape")
+                value = "hmac-sha256:" + hmac.new(key, b"quorbel_markdown rerender options",
+                                                  hashlib.sha256).hexdigest()
+            elif isinstance(value, bytes):
+                value = value.decode("utf-8", "surrogateescape")
+            found.append([name, value])
+        return found
+
+
+@functools.lru_cache(maxsize=4)
+def _renderer_for(options: SiteOptions) -> Renderer:
+    # One Renderer per worker process for the options of a run, whatever the
+    # number of partitions it renders.
+    return options.renderer()
+
+
 @dataclasses.dataclass
 class Result:
     """What a worker reports for one partition."""
@@ -115,9 +167,10 @@ class Result:
     # (line number, reason) of every malformed line, in input order.
     malformed: list[tuple[int, str]] = dataclasses.field(default_factory=list)
 
-    def to_json(self, part: Partition) -> dict[str, Any]:
+    def to_json(self, part: Partition, options: SiteOptions) -> dict[str, Any]:
         record = dataclasses.asdict(self)
         record["partition"] = dataclasses.asdict(part)
+        record["options"] = options.fingerprint()
         return record
 
 
@@ -135,8 +188,10 @@ def _json_type(value: Any) -> str:
     return "a string"
 
 
-def convert_line(raw: bytes) -> tuple[bytes | None, int, int, str | None]:
-    """Converts one input line into its output line (with its line feed).
+def convert_line(raw: bytes, render: Callable[[bytes], bytes] = render
+                 ) -> tuple[bytes | None, int, int, str | None]:
+    """Converts one input line into its output line (with its line feed),
+    the Markdown through `render` (a Renderer's render for a site's options).
 
     Returns (output line, Markdown bytes, HTML bytes, None), or
     (None, 0, 0, reason) for a malformed line; a blank line gives
@@ -194,8 +249,10 @@ def _write_file(path: str, data: bytes, durable: bool) -> None:
             os.fsync(f.fileno())
 
 
-def render_partition(part: Partition, output_dir: str) -> Result:
+def render_partition(part: Partition, output_dir: str,
+                     options: SiteOptions = SiteOptions()) -> Result:
     """Renders one partition into `output_dir`; runs on a worker."""
+    convert = render if not options.pairs else _renderer_for(options).render
     with open(part.source, "rb") as f:
         f.seek(part.start)
         data = f.read(part.end - part.start)
@@ -207,7 +264,7 @@ def render_partition(part: Partition, output_dir: str) -> Result:
         if number == 1 and raw.startswith(_BOM):
             raw = raw[len(_BOM):]
         result.lines += 1
-        line, size_in, size_out, problem = convert_line(raw)
+        line, size_in, size_out, problem = convert_line(raw, convert)
         if problem is not None:
             result.malformed.append((number, problem))
         elif line is not None:
@@ -223,7 +280,8 @@ def render_partition(part: Partition, output_dir: str) -> Result:
     # The output must be on disk before its name says it is complete; a
     # record lost or cut by a crash only gets its partition rendered again.
     _write_file(temp_output, b"".join(out), durable=True)
-    _write_file(temp_record, json.dumps(result.to_json(part)).encode("utf-8"), durable=False)
+    _write_file(temp_record, json.dumps(result.to_json(part, options)).encode("utf-8"),
+                durable=False)
     os.replace(temp_record, record_path(output_dir, part))
     # Last: from here on the partition counts as complete.
     os.replace(temp_output, os.path.join(output_dir, part.name))
@@ -240,15 +298,20 @@ def record_path(output_dir: str, part: Partition) -> str:
     return os.path.join(output_dir, STATE_DIR, part.name + ".json")
 
 
-def completed(output_dir: str, part: Partition) -> Result | None:
+def completed(output_dir: str, part: Partition,
+              options: SiteOptions = SiteOptions()) -> Result | None:
     """The result of an earlier run for `part`, when its output is complete
-    and was made from the same input; None when it must be rendered."""
+    and was made from the same input with the same options; None when it
+    must be rendered."""
     if not os.path.isfile(os.path.join(output_dir, part.name)):
         return None
     try:
         with open(record_path(output_dir, part), "rb") as f:
             record = json.load(f)
         if record.pop("partition") != dataclasses.asdict(part):
+            return None
+        # Records from before options existed were made with none.
+        if record.pop("options", []) != options.fingerprint():
             return None
         record["malformed"] = [(int(n), str(why)) for n, why in record["malformed"]]
         return Result(**record)

@@ -1,12 +1,18 @@
 """Re-renders a store of posts on a Dask cluster.
 
-    python3 -m quorbel_markdown.rerender INPUT OUTPUT [--scheduler ADDRESS]
+    /usr/bin/python3 -m quorbel_markdown.rerender INPUT OUTPUT \
+        [--scheduler ADDRESS] [--option NAME=VALUE ...]
 
 INPUT is a JSON Lines file, or a directory of `*.jsonl` files, with one post
 per line: {"id": ..., "markdown": "..."}. OUTPUT, a directory, receives
 {"id": ..., "html": "..."} lines, one file per input partition, in input order
 within each. The HTML is what the quorbel_markdown program writes for the
-post's Markdown encoded as UTF-8.
+post's Markdown encoded as UTF-8, with the site options given by --option
+NAME=VALUE (repeatable; the names of quorbel_markdown.Renderer, the values as
+text: "true" or "false" for a boolean, tokens separated by spaces). The image
+proxy's key is secret, and a command line can be read by every user of the
+machine: with --option image_proxy=URL the key is taken from the environment
+variable QUORBEL_MARKDOWN_IMAGE_PROXY_KEY, and never from --option.
 
 Without --scheduler a local cluster is started with one worker process per
 core. With --scheduler the run uses an existing dask.distributed cluster whose
@@ -14,31 +20,68 @@ workers have this package installed and see INPUT and OUTPUT at the same
 paths.
 
 A second run into the same OUTPUT renders only the partitions that are not
-complete. Malformed lines are reported with their file and line number and
+complete, or were rendered with other options; after Ctrl-C (exit status
+130), run the same command again to resume. Malformed lines are reported with their file and line number and
 skipped; the run goes on, and its exit status is then 1.
 
 Exit status: 0 when every post was rendered, 1 when lines were malformed or a
-partition failed, 2 when the run could not start (bad arguments, unreadable
-input, an OUTPUT holding another split of the input, an unusable cluster).
+partition failed, 2 when the run could not start (bad arguments or options,
+unreadable input, an OUTPUT holding another split of the input, no Dask, an
+unusable cluster), 130 when stopped by Ctrl-C. Each reason to stop is one
+line on standard error.
 """
 
 from __future__ import annotations
 
 import argparse
+import contextlib
+import logging
 import os
+import signal
 import sys
 import time
-from typing import Sequence, TextIO
+from typing import Mapping, Sequence, TextIO
 
 from . import __version__
-from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, completed,
-                          library_version, render_partition, split_file)
+from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, SiteOptions,
+                          completed, library_version, render_partition, split_file)
 
 DEFAULT_PARTITION_BYTES = 1 << 20
+KEY_VARIABLE = "QUORBEL_MARKDOWN_IMAGE_PROXY_KEY"
+STOPPED = ("rerender: stopped by Ctrl-C; complete partitions are kept: run the same "
+           "command again to resume")
 
 
 class UsageError(Exception):
     """The run cannot start; the message says why."""
+
+
+def site_options(given: Sequence[str], environ: Mapping[bytes, bytes]) -> SiteOptions:
+    """The options of --option NAME=VALUE, with the proxy's key from the
+    environment, checked by the library before any work starts."""
+    pairs: list[tuple[str, str | bytes]] = []
+    for item in given:
+        name, equals, value = item.partition("=")
+        if not equals or not name:
+            raise UsageError("--option expects NAME=VALUE, not %r" % item)
+        if name == "image_proxy_key":
+            raise UsageError("--option image_proxy_key is refused: other users of the "
+                             "machine can read a command line; put the key in the "
+                             "environment variable %s" % KEY_VARIABLE)
+        pairs.append((name, value))
+    if dict(pairs).get("image_proxy"):
+        key = environ.get(KEY_VARIABLE.encode())
+        if not key:
+            raise UsageError("--option image_proxy needs the proxy's key in the "
+                             "environment variable %s, which is %s"
+                             % (KEY_VARIABLE, "empty" if key is not None else "not set"))
+        pairs.append(("image_proxy_key", key))
+    options = SiteOptions(tuple(pairs))
+    try:
+        options.renderer()
+    except ValueError as error:
+        raise UsageError("--option: %s" % error) from error
+    return options
 
 
 def input_files(path: str) -> list[str]:
@@ -155,40 +198,95 @@ class Progress:
             self.pending = False
 
 
-def start_client(scheduler: str | None, workers: int | None, err: TextIO):
-    """A client of the given cluster, or of a new local one; the local
-    cluster is closed with the client."""
-    from distributed import Client, LocalCluster
+def import_distributed():
+    """The parts of dask.distributed the run uses; UsageError without it."""
+    try:
+        from distributed import Client, LocalCluster, as_completed
+    except ImportError as error:
+        raise UsageError("cannot import dask.distributed (%s); on Debian it comes with "
+                         "the package python3-distributed" % error) from error
+    except Exception as error:  # a broken installation
+        raise UsageError("cannot import dask.distributed: %r" % error) from error
+    return Client, LocalCluster, as_completed
 
+
+@contextlib.contextmanager
+def _sigint_blocked():
+    """SIGINT held back from this thread and from every thread and process
+    started meanwhile. The local cluster's worker processes are in this
+    process group, so Ctrl-C reaches them too; started while it is held
+    back, they (and the threads that will start their replacements) keep it
+    held back for good, and leave stopping to the cluster. This thread gets
+    a Ctrl-C pressed meanwhile once the block ends."""
+    # multiprocessing unblocks the signal in the thread that first starts a
+    # process, after starting its resource tracker: start that one first.
+    from multiprocessing import resource_tracker
+    resource_tracker.ensure_running()
+    previous = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, previous)
+
+
+def start_client(scheduler: str | None, workers: int | None, err: TextIO,
+                 cleanup: contextlib.ExitStack):
+    """A client of the given cluster, or of a new local one; `cleanup` closes
+    the client, and the local cluster after it."""
+    Client, LocalCluster, _ = import_distributed()
     if scheduler is None:
         count = workers or len(os.sched_getaffinity(0))
         started = time.monotonic()
-        cluster = LocalCluster(n_workers=count, threads_per_worker=1,
-                               processes=True, dashboard_address=None)
-        client = Client(cluster)
+        with _sigint_blocked():
+            try:
+                cluster = LocalCluster(n_workers=count, threads_per_worker=1,
+                                       processes=True, dashboard_address=None)
+                cleanup.callback(cluster.close)
+                client = Client(cluster)
+                cleanup.callback(client.close)
+            except Exception as error:
+                raise UsageError("cannot start a local cluster: %r" % error) from error
         err.write("rerender: local cluster of %d worker process%s up in %.1f s\n"
                   % (count, "" if count == 1 else "es", time.monotonic() - started))
-        return client, cluster
+        return client
     try:
         client = Client(scheduler, timeout="10s")
-    except (OSError, TimeoutError) as error:
+    except Exception as error:  # OSError, TimeoutError, ValueError for a bad address
         raise UsageError("cannot reach the scheduler at %s: %s" % (scheduler, error)) from error
+    cleanup.callback(client.close)
     try:
         client.wait_for_workers(1, timeout=60)
         # Workers import the package installed on them: the bytes are only
         # the program's when it is the same version.
         versions = client.run(library_version)
     except Exception as error:
-        client.close()
         raise UsageError("the cluster at %s cannot run quorbel_markdown: %r"
                          % (scheduler, error)) from error
     others = {w: v for w, v in versions.items() if v != __version__}
     if others:
         worker, version = sorted(others.items())[0]
-        client.close()
         raise UsageError("worker %s has quorbel_markdown %s, this client %s"
                          % (worker, version, __version__))
-    return client, None
+    return client
+
+
+def say_stopped(err: TextIO) -> None:
+    if err.isatty():
+        err.write("\r\x1b[K")  # over the terminal's ^C
+    err.write(STOPPED + "\n")
+    err.flush()
+
+
+def _quiet_after_ctrl_c() -> None:
+    """Once Ctrl-C has stopped the run: Dask's complaints about the work cut
+    short are no news, and a second Ctrl-C leaves at once."""
+    logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
+
+    def leave(signum, frame):
+        say_stopped(sys.stderr)
+        os._exit(130)
+
+    signal.signal(signal.SIGINT, leave)
 
 
 def report_malformed(result: Result, source_of: dict[str, str], progress: Progress) -> None:
@@ -196,16 +294,21 @@ def report_malformed(result: Result, source_of: dict[str, str], progress: Progre
         progress.message("%s:%d: %s" % (source_of[result.name], number, reason))
 
 
-def run(args: argparse.Namespace, err: TextIO) -> int:
-    files = input_files(args.input)
-    output = os.path.abspath(args.output)
-    parts = plan([os.path.abspath(f) for f in files], args.partition_bytes)
-    prepare_output(output, parts)
+def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
+    # Everything that can stop the run is found before OUTPUT is touched.
+    _, _, as_completed = import_distributed()
+    try:
+        files = input_files(args.input)
+        output = os.path.abspath(args.output)
+        parts = plan([os.path.abspath(f) for f in files], args.partition_bytes)
+        prepare_output(output, parts)
+    except OSError as error:
+        raise UsageError("%s: %s" % (error.filename, error.strerror)) from error
 
     results: list[Result] = []
     todo: list[Partition] = []
     for part in parts:
-        earlier = completed(output, part)
+        earlier = completed(output, part, options)
         if earlier is None:
             todo.append(part)
         else:
@@ -224,34 +327,33 @@ def run(args: argparse.Namespace, err: TextIO) -> int:
     failed = 0
     seconds = 0.0
     if todo:
-        from distributed import as_completed
-
-        client, cluster = start_client(args.scheduler, args.workers, err)
-        try:
-            progress.start = started = time.monotonic()
-            futures = [client.submit(render_partition, part, output, pure=False)
-                       for part in todo]
-            names = {f.key: part.name for f, part in zip(futures, todo)}
-            for future in as_completed(futures):
-                try:
-                    result = future.result()
-                except (KeyboardInterrupt, SystemExit):
-                    raise
-                except BaseException as error:  # Dask's CancelledError included
-                    failed += 1
-                    progress.message("rerender: partition %s failed: %r"
-                                     % (names[future.key], error))
-                    continue
-                future.release()
-                report_malformed(result, source_of, progress)
-                results.append(result)
-                progress.add(result)
-            seconds = time.monotonic() - started
-        finally:
-            progress.finish()
-            client.close()
-            if cluster is not None:
-                cluster.close()
+        with contextlib.ExitStack() as cleanup:
+            try:
+                client = start_client(args.scheduler, args.workers, err, cleanup)
+                progress.start = started = time.monotonic()
+                futures = [client.submit(render_partition, part, output, options, pure=False)
+                           for part in todo]
+                names = {f.key: part.name for f, part in zip(futures, todo)}
+                for future in as_completed(futures):
+                    try:
+                        result = future.result()
+                    except (KeyboardInterrupt, SystemExit):
+                        raise
+                    except BaseException as error:  # Dask's CancelledError included
+                        failed += 1
+                        progress.message("rerender: partition %s failed: %r"
+                                         % (names[future.key], error))
+                        continue
+                    future.release()
+                    report_malformed(result, source_of, progress)
+                    results.append(result)
+                    progress.add(result)
+                seconds = time.monotonic() - started
+            except KeyboardInterrupt:
+                _quiet_after_ctrl_c()
+                raise
+            finally:
+                progress.finish()
 
     posts = sum(r.posts for r in results)
     rendered_now = progress.posts_now
@@ -277,13 +379,25 @@ def _positive(text: str) -> int:
     return value
 
 
+_positive.__name__ = "count"  # argparse names the type in its messages
+
+
+class _Parser(argparse.ArgumentParser):
+    def error(self, message: str):
+        # One line, as for every other reason not to start.
+        self.exit(2, "rerender: %s (see --help)\n" % message)
+
+
 def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
-    parser = argparse.ArgumentParser(
-        prog="python3 -m quorbel_markdown.rerender",
+    parser = _Parser(
+        prog="/usr/bin/python3 -m quorbel_markdown.rerender",
         description="Re-render JSON Lines posts {\"id\", \"markdown\"} into "
                     "{\"id\", \"html\"} on a Dask cluster.",
-        epilog="Exit status: 0 all rendered; 1 malformed lines or failed "
-               "partitions; 2 the run could not start.")
+        epilog="The image proxy's key comes from the environment variable %s, "
+               "never from the command line. Exit status: 0 all rendered; 1 "
+               "malformed lines or failed partitions; 2 the run could not start; "
+               "130 stopped by Ctrl-C (run the same command again to resume)."
+               % KEY_VARIABLE)
     parser.add_argument("input", metavar="INPUT",
                         help="a JSON Lines file, or a directory of .jsonl files")
     parser.add_argument("output", metavar="OUTPUT",
@@ -298,6 +412,11 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
                         default=DEFAULT_PARTITION_BYTES,
                         help="input bytes per partition (default: %(default)d); "
                              "a resumed run must use the same value")
+    parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                        help="a site option, as quorbel_markdown.Renderer takes it, "
+                             "in text form (true/false for a boolean, tokens "
+                             "separated by spaces); repeatable. image_proxy takes "
+                             "its key from %s" % KEY_VARIABLE)
     parser.add_argument("--version", action="version",
                         version="quorbel_markdown " + __version__)
     args = parser.parse_args(argv)
@@ -307,14 +426,15 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
 
 
 def main(argv: Sequence[str] | None = None) -> int:
-    args = parse_args(argv)
     try:
-        return run(args, sys.stderr)
+        args = parse_args(argv)
+        options = site_options(args.option, os.environb)
+        return run(args, options, sys.stderr)
     except UsageError as error:
-        sys.stderr.write("rerender: %s\n" % error)
+        sys.stderr.write("rerender: could not start: %s\n" % error)
         return 2
     except KeyboardInterrupt:
-        sys.stderr.write("\nrerender: interrupted; complete partitions are kept\n")
+        say_stopped(sys.stderr)
         return 130
 
 

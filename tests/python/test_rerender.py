@@ -1,5 +1,6 @@
 """python3 -m quorbel_markdown.rerender: the split into partitions, the lines,
-and whole runs on a local cluster of two worker processes."""
+whole runs on a local cluster of two worker processes, site options, and the
+ways a run stops: refused at start-up, or by Ctrl-C."""
 
 import json
 import os
@@ -12,8 +13,9 @@ import time
 import pytest
 
 from conftest import ROOT, golden_documents, posts_from, real_documents
-from quorbel_markdown import _partitions
-from quorbel_markdown._partitions import Partition, completed, convert_line, render_partition, split_file
+from quorbel_markdown import Renderer, _partitions
+from quorbel_markdown._partitions import (Partition, SiteOptions, completed, convert_line,
+                                          render_partition, split_file)
 
 POSTS = 3000
 PARTITION_BYTES = 48 << 10
@@ -197,9 +199,9 @@ def corpus(tmp_path_factory, program_output):
     return directory, {"posts": good, "mixed": (mixed_good, mixed_bad)}
 
 
-def rerender(*args, **kwargs):
+def rerender(*args, python_flags=(), **kwargs):
     return subprocess.Popen(
-        [sys.executable, "-m", "quorbel_markdown.rerender", *map(str, args)],
+        [sys.executable, *python_flags, "-m", "quorbel_markdown.rerender", *map(str, args)],
         cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
 
 
@@ -314,18 +316,212 @@ def test_an_output_from_another_split_is_refused(corpus, full_run):
     assert "not partitions of this input" in stderr
 
 
-@pytest.mark.parametrize("args,message", [
-    (["/nonexistent/in.jsonl", "OUT"], "neither a file nor a directory"),
-    (["EMPTYDIR", "OUT"], "holds no .jsonl file"),
-    (["EMPTYDIR", "OUT", "--scheduler", "tcp://x:1", "--workers", "2"], "local cluster only"),
-    (["EMPTYDIR", "OUT", "--partition-bytes", "0"], "must be at least 1"),
-])
-def test_bad_arguments_stop_with_status_2(tmp_path, args, message):
+KEY = "k3y-that-must-not-leak"
+KEY_VARIABLE = "QUORBEL_MARKDOWN_IMAGE_PROXY_KEY"
+
+
+STARTUP_FAILURES = [
+    (["/nonexistent/in.jsonl", "OUT"], None, "neither a file nor a directory"),
+    (["EMPTYDIR", "OUT"], None, "holds no .jsonl file"),
+    (["EMPTYDIR", "OUT", "--scheduler", "tcp://x:1", "--workers", "2"], None,
+     "--workers applies to the local cluster only (see --help)"),
+    (["EMPTYDIR", "OUT", "--partition-bytes", "0"], None, "must be at least 1"),
+    (["INPUT", "OUT", "--scheduler", "tcp://127.0.0.1:notaport"], None,
+     "cannot reach the scheduler at tcp://127.0.0.1:notaport"),
+    # Options are refused before OUTPUT is made.
+    (["INPUT", "OUT", "--option", "hardbreaks=false"], None, 'unknown option "hardbreaks"'),
+    (["INPUT", "OUT", "--option", "hard_breaks=no"], None,
+     'hard_breaks: expected true or false, not "no"'),
+    (["INPUT", "OUT", "--option", "url_schemes=http javascript"], None,
+     'url_schemes: "javascript" is refused'),
+    (["INPUT", "OUT", "--option", "heading_ids"], None, "--option expects NAME=VALUE"),
+    (["INPUT", "OUT", "--option", "image_proxy_key=" + KEY], KEY,
+     "--option image_proxy_key is refused: other users of the machine can read a "
+     "command line; put the key in the environment variable " + KEY_VARIABLE),
+    (["INPUT", "OUT", "--option", "image_proxy=https://p.example"], None,
+     "needs the proxy's key in the environment variable %s, which is not set" % KEY_VARIABLE),
+    (["INPUT", "OUT", "--option", "image_proxy=https://p.example"], "",
+     "which is empty"),
+    (["INPUT", "OUT", "--option", "image_proxy=ftp://p.example"], KEY,
+     "image_proxy: expected an http or https URL"),
+]
+
+
+@pytest.mark.parametrize("args,key,message", STARTUP_FAILURES,
+                         ids=[m for _, _, m in STARTUP_FAILURES])
+def test_what_cannot_start_stops_with_status_2_and_one_line(tmp_path, args, key, message):
     (tmp_path / "EMPTYDIR").mkdir()
+    (tmp_path / "INPUT").write_bytes(b'{"id": 1, "markdown": "a"}\n')
     args = [str(tmp_path / a) if a.isupper() else a for a in args]
+    env = {k: v for k, v in os.environ.items() if k != KEY_VARIABLE}
+    if key is not None:
+        env[KEY_VARIABLE] = key
+    status, stdout, stderr = finish(rerender(*args, env=env))
+    assert (status, stdout) == (2, "")
+    assert len(stderr.splitlines()) == 1, stderr
+    assert stderr.startswith("rerender: ") and message in stderr
+    assert KEY not in stderr
+    if "--option" in args:
+        assert not (tmp_path / "OUT").exists()
+
+
+def test_without_dask_a_run_cannot_start(tmp_path):
+    # Without site-packages (-S), Debian's Dask is out of reach, as on a
+    # Python that lacks it; the package itself comes through PYTHONPATH.
+    source = tmp_path / "in.jsonl"
+    source.write_bytes(b'{"id": 1, "markdown": "a"}\n')
+    status, stdout, stderr = finish(rerender(source, tmp_path / "out", python_flags=["-S"]))
+    assert (status, stdout) == (2, "")
+    assert stderr == ("rerender: could not start: cannot import dask.distributed (No module "
+                      "named 'distributed'); on Debian it comes with the package "
+                      "python3-distributed\n")
+    assert not (tmp_path / "out").exists()
+
+
+# --- site options ----------------------------------------------------------------
+
+RUN_OPTIONS = dict(heading_ids=True, footnotes=True, id_prefix="user-content-",
+                   code_language_class=True, links_new_tab=True, link_rel="nofollow ugc",
+                   url_schemes="http https mailto tel", hard_breaks=False,
+                   image_proxy="https://img.example.com")
+
+
+def option_arguments(options):
+    found = []
+    for name, value in options.items():
+        if isinstance(value, bool):
+            value = "true" if value else "false"
+        found += ["--option", "%s=%s" % (name, value)]
+    return found
+
+
+def test_options_reach_every_worker_and_keep_the_key_out_of_sight(corpus, tmp_path):
+    directory, _ = corpus
+    # A few hundred posts, in partitions enough for both workers.
+    lines = (directory / "posts.jsonl").read_bytes().split(b"\n")[:400]
+    source = tmp_path / "in.jsonl"
+    source.write_bytes(b"\n".join(lines) + b"\n")
+    out = tmp_path / "out"
+    env = dict(os.environ, **{KEY_VARIABLE: KEY})
+    status, _, stderr = finish(rerender(source, out, "--workers", "2", "--partition-bytes",
+                                        PARTITION_BYTES // 4, *option_arguments(RUN_OPTIONS),
+                                        env=env))
+    assert status == 0, stderr
+    renderer = Renderer(image_proxy_key=KEY, **RUN_OPTIONS)
+    expected = []
+    for line in lines:
+        post = json.loads(line)
+        html = renderer.render(post["markdown"].encode("utf-8", "surrogateescape"))
+        expected.append((post["id"], html))
+    posts, names = read_output(out, "in")
+    assert len(names) > 2
+    assert posts == expected
+    assert any(b"https://img.example.com/" in html for _, html in posts)
+    # The key is nowhere in what the run writes or says.
+    for directory_path, _, files in os.walk(out):
+        for name in files:
+            with open(os.path.join(directory_path, name), "rb") as f:
+                assert KEY.encode() not in f.read(), name
+    assert KEY not in stderr
+
+    # The same OUTPUT with other options: nothing is complete for them.
+    status, _, stderr = finish(rerender(source, out, "--workers", "1", "--partition-bytes",
+                                        PARTITION_BYTES // 4, "--option", "heading_ids=true"))
+    assert status == 0, stderr
+    assert "from an earlier run" not in stderr
+    renderer = Renderer(heading_ids=True)
+    assert read_output(out, "in")[0] == [(i, renderer.render(json.loads(line)["markdown"]
+                                                             .encode("utf-8", "surrogateescape")))
+                                         for (i, _), line in zip(expected, lines)]
+
+
+def test_a_partition_is_complete_only_for_the_options_it_was_rendered_with(tmp_path):
+    source = tmp_path / "in.jsonl"
+    source.write_bytes(b'{"id": 1, "markdown": "# T\\n\\n![i](http://x.y/a.png)"}\n')
+    out = tmp_path / "out"
+    (out / _partitions.STATE_DIR).mkdir(parents=True)
+    [part] = split_file(str(source), 1 << 20)
+    options = SiteOptions((("heading_ids", "true"), ("image_proxy", "https://p.example"),
+                           ("image_proxy_key", KEY.encode())))
+    assert KEY not in repr(options) and KEY not in str(options)
+    assert "image_proxy_key=<hidden>" in repr(options)
+
+    render_partition(part, str(out), options)
+    assert KEY.encode() not in (out / _partitions.STATE_DIR / (part.name + ".json")).read_bytes()
+    assert completed(str(out), part, options) is not None
+    same = SiteOptions((("image_proxy_key", KEY.encode()), ("heading_ids", "false"),
+                        ("image_proxy", "https://p.example"), ("heading_ids", "true")))
+    assert completed(str(out), part, same) is not None  # the last value of a name counts
+    other_key = SiteOptions(options.pairs[:2] + (("image_proxy_key", b"another"),))
+    for other in (SiteOptions(), SiteOptions(options.pairs[1:]), other_key):
+        assert completed(str(out), part, other) is None, other
+    # Records written before options existed stand for the defaults.
+    render_partition(part, str(out))
+    assert completed(str(out), part) is not None
+    record = out / _partitions.STATE_DIR / (part.name + ".json")
+    data = json.loads(record.read_bytes())
+    del data["options"]
+    record.write_text(json.dumps(data))
+    assert completed(str(out), part) is not None
+    assert completed(str(out), part, options) is None
+
+
+# --- Ctrl-C ----------------------------------------------------------------------
+
+STOPPED = ("rerender: stopped by Ctrl-C; complete partitions are kept: run the same "
+           "command again to resume")
+
+
+def live_processes_in_group(group):
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":  # zombies have ended
+            found.append(int(pid))
+    return found
+
+
+def test_ctrl_c_stops_with_one_line_and_status_130_and_the_run_resumes(corpus, tmp_path):
+    directory, expected = corpus
+    # Enough work that the run is still going when its first partition lands.
+    data = (directory / "posts.jsonl").read_bytes()
+    source = tmp_path / "posts.jsonl"
+    source.write_bytes(data * 8)
+    out = tmp_path / "out"
+    args = [source, out, "--workers", "2", "--partition-bytes", PARTITION_BYTES]
+    # Its own process group, as a shell gives a command: Ctrl-C reaches the
+    # local cluster's worker processes too.
+    proc = rerender(*args, start_new_session=True)
+    deadline = time.monotonic() + 240
+    while not (out.is_dir() and any(n.endswith(".jsonl") for n in os.listdir(out))):
+        assert proc.poll() is None and time.monotonic() < deadline, finish(proc)
+        time.sleep(0.005)
+    os.killpg(proc.pid, signal.SIGINT)
+    status, stdout, stderr = finish(proc, timeout=120)
+    assert (status, stdout) == (130, ""), stderr
+    lines = stderr.splitlines()
+    assert lines[-1] == STOPPED
+    assert re.fullmatch(r"rerender: local cluster of 2 worker processes up in [\d.]+ s", lines[0])
+    for line in lines[1:-1]:  # progress lines only: no worker's traceback or log
+        assert re.fullmatch(r"rerender: \d+/\d+ lines \(\d+%\), .* left", line), stderr
+    deadline = time.monotonic() + 30
+    while live_processes_in_group(proc.pid):
+        assert time.monotonic() < deadline, live_processes_in_group(proc.pid)
+        time.sleep(0.1)
+    done = [n for n in os.listdir(out) if n.endswith(".jsonl")]
+    total = len(split_file(str(source), PARTITION_BYTES))
+    assert 0 < len(done) < total
+
     status, _, stderr = finish(rerender(*args))
-    assert status == 2
-    assert message in stderr
+    assert status == 0, stderr
+    assert "%d of %d partitions complete from an earlier run" % (len(done), total) in stderr
+    posts, names = read_output(out, "posts")
+    assert len(names) == total
+    assert posts == expected["posts"] * 8
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # Dask's own use of Tornado
