@@ -182,86 +182,117 @@ bool holds(std::string_view value, std::string_view token) {
   return value.find(token) != std::string_view::npos;
 }
 
-// Adds the rel tokens and target="_blank" the policy asks for to a link,
-// rewriting an existing rel or target in place.
-void markLink(const Policy& p, std::string_view element,
-              std::vector<Attribute>& attrs) {
-  bool hasHref = false;
-  bool externalLink = false;
-  for (const Attribute& attr : attrs) {
-    if (attr.key != "href") continue;
-    hasHref = true;
-    std::optional<URL> url = parseURL(attr.value);
-    if (url && !url->host.empty()) externalLink = true;
+// Calls `f` with each token of the space-separated `list`.
+template <class F>
+void forEachToken(std::string_view list, F&& f) {
+  size_t i = 0;
+  while (i < list.size()) {
+    size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > i) f(list.substr(i, end - i));
+    i = end + 1;
   }
-  if (!hasHref) return;
+}
 
-  // The tokens, in order, each once.
-  std::vector<std::string_view> rel;
-  const auto want = [&rel](std::string_view token) {
-    for (std::string_view t : rel) {
-      if (t == token) return;
+// Whether the space-separated `list` has `token` as one of its tokens.
+bool hasToken(std::string_view list, std::string_view token) {
+  bool found = false;
+  forEachToken(list, [&](std::string_view t) { found = found || t == token; });
+  return found;
+}
+
+// What link marking adds, worked out once per run from the policy: the rel
+// tokens of every link and those of links whose href names a host, in
+// order, each once, space-separated.
+class LinkMarks {
+ public:
+  // Out of line, as the other rare paths here: the token loop stays small
+  // enough for the compiler to inline its escaping.
+  [[gnu::noinline]] explicit LinkMarks(const Policy& p)
+      : active_(p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks ||
+                p.addTargetBlankToFullyQualifiedLinks ||
+                !p.relOnLinks.empty() || !p.relOnFullyQualifiedLinks.empty()),
+        targetBlank_(p.addTargetBlankToFullyQualifiedLinks) {
+    if (!active_) return;
+    if (p.requireNoFollow) add(relative_, "nofollow");
+    for (const std::string& token : p.relOnLinks) add(relative_, token);
+    if (p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks) {
+      add(hosts_, "nofollow");
     }
-    rel.push_back(token);
-  };
-  if (p.requireNoFollow ||
-      (externalLink && p.requireNoFollowFullyQualifiedLinks)) {
-    want("nofollow");
+    for (const std::string& token : p.relOnLinks) add(hosts_, token);
+    for (const std::string& token : p.relOnFullyQualifiedLinks) {
+      add(hosts_, token);
+    }
   }
-  for (const std::string& token : p.relOnLinks) want(token);
-  if (externalLink) {
-    for (const std::string& token : p.relOnFullyQualifiedLinks) want(token);
-  }
-  const bool addTargetBlank =
-      externalLink && p.addTargetBlankToFullyQualifiedLinks;
-  const bool isAnchor = element == "a";
-  bool relFound = false;
-  bool targetFound = false;
-  for (Attribute& attr : attrs) {
-    if (!rel.empty() && attr.key == "rel") {
-      for (std::string_view token : rel) {
-        if (holds(attr.value, token)) continue;
-        attr.value.push_back(' ');
-        attr.value.append(token);
+
+  bool active() const { return active_; }
+
+  // Adds the rel tokens and target="_blank" to a link, rewriting an
+  // existing rel or target in place.
+  [[gnu::noinline]] void mark(std::string_view element,
+                              std::vector<Attribute>& attrs) const {
+    bool hasHref = false;
+    bool externalLink = false;
+    for (const Attribute& attr : attrs) {
+      if (attr.key != "href") continue;
+      hasHref = true;
+      std::optional<URL> url = parseURL(attr.value);
+      if (url && !url->host.empty()) externalLink = true;
+    }
+    if (!hasHref) return;
+
+    const std::string& rel = externalLink ? hosts_ : relative_;
+    const bool addTargetBlank = externalLink && targetBlank_;
+    const bool isAnchor = element == "a";
+    bool relFound = false;
+    bool targetFound = false;
+    for (Attribute& attr : attrs) {
+      if (!rel.empty() && attr.key == "rel") {
+        forEachToken(rel, [&attr](std::string_view token) {
+          if (holds(attr.value, token)) return;
+          attr.value.push_back(' ');
+          attr.value.append(token);
+        });
+        relFound = true;
+      } else if (addTargetBlank && isAnchor && attr.key == "target") {
+        if (!holds(attr.value, "_blank")) attr.value = "_blank";
+        targetFound = true;
       }
-      relFound = true;
-    } else if (addTargetBlank && isAnchor && attr.key == "target") {
-      if (!holds(attr.value, "_blank")) attr.value = "_blank";
-      targetFound = true;
+    }
+    if (!rel.empty() && !relFound) attrs.push_back(Attribute{"", "rel", rel});
+    if (isAnchor && addTargetBlank && !targetFound) {
+      attrs.push_back(Attribute{"", "target", "_blank"});
     }
   }
-  if (!rel.empty() && !relFound) {
-    std::string value;
-    for (std::string_view token : rel) {
-      if (!value.empty()) value.push_back(' ');
-      value.append(token);
-    }
-    attrs.push_back(Attribute{"", "rel", std::move(value)});
-  }
-  if (isAnchor && addTargetBlank && !targetFound) {
-    attrs.push_back(Attribute{"", "target", "_blank"});
-  }
-}
 
-bool marksLinks(const Policy& p) {
-  return p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks ||
-         p.addTargetBlankToFullyQualifiedLinks || !p.relOnLinks.empty() ||
-         !p.relOnFullyQualifiedLinks.empty();
-}
+ private:
+  static void add(std::string& list, std::string_view token) {
+    if (hasToken(list, token)) return;
+    if (!list.empty()) list.push_back(' ');
+    list.append(token);
+  }
+
+  bool active_;
+  bool targetBlank_;
+  std::string relative_;  // for links without a host
+  std::string hosts_;     // for links whose href names a host
+};
 
 // The ids of one run: prefixed as the policy asks, and, when it asks for
 // unique ids, remembered so that a repeated one can be dropped.
 class IdRegistry {
  public:
-  explicit IdRegistry(const Policy& p) : p_(p) {}
+  explicit IdRegistry(const Policy& p)
+      : p_(p), active_(!p.idPrefix.empty() || p.requireUniqueIds) {}
 
   // Whether the run does anything to ids or to references to them.
-  bool active() const { return !p_.idPrefix.empty() || p_.requireUniqueIds; }
+  bool active() const { return active_; }
 
   // Prefixes the ids, and the headers (ids of header cells) of a table
   // cell, among one element's kept attributes; drops an id that an earlier
   // element already holds when ids must be unique.
-  void apply(std::string_view element, std::vector<Attribute>& attrs) {
+  [[gnu::noinline]] void apply(std::string_view element,
+                               std::vector<Attribute>& attrs) {
     size_t kept = 0;
     for (size_t i = 0; i < attrs.size(); ++i) {
       Attribute& attr = attrs[i];
@@ -279,7 +310,7 @@ class IdRegistry {
   }
 
   // An accepted in-page URL ("#x") of a link points at the prefixed id.
-  void applyToFragment(std::string& url) const {
+  [[gnu::noinline]] void applyToFragment(std::string& url) const {
     if (p_.idPrefix.empty() || url.empty() || url[0] != '#') return;
     if (std::string_view(url).substr(1).starts_with(p_.idPrefix)) return;
     url.insert(1, p_.idPrefix);
@@ -315,6 +346,7 @@ class IdRegistry {
   }
 
   const Policy& p_;
+  const bool active_;
   std::unordered_set<std::string> seen_;
 };
 
@@ -323,7 +355,7 @@ class IdRegistry {
 // normalises and rewrites URLs and marks links.
 void sanitizeAttrs(const Policy& p, std::string_view element,
                    std::vector<Attribute>& attrs, const AttrTable& rules,
-                   IdRegistry& ids) {
+                   IdRegistry& ids, const LinkMarks& marks) {
   if (attrs.empty()) return;
   size_t kept = 0;
   for (size_t i = 0; i < attrs.size(); ++i) {
@@ -338,7 +370,8 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
 
   if (p.requireParseableURLs) {
     const std::string_view urlKey = urlAttribute(element);
-    const bool inPageLinks = element == "a" || element == "area";
+    const bool inPageLinks =
+        ids.active() && (element == "a" || element == "area");
     kept = 0;
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (attrs[i].key == urlKey) {
@@ -354,9 +387,9 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
     attrs.resize(kept);
   }
 
-  if (marksLinks(p) && !attrs.empty() &&
+  if (marks.active() && !attrs.empty() &&
       (element == "a" || element == "area" || element == "link")) {
-    markLink(p, element, attrs);
+    marks.mark(element, attrs);
   }
 }
 
@@ -448,6 +481,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
   InputNesting nesting;
   elementRulesCache rules(p);
   IdRegistry ids(p);
+  const LinkMarks marks(p);
   bool skipElementContent = false;
   for (;;) {
     const TokenType type = tokenizer.next();
@@ -487,7 +521,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
         const Token* withAttributes = nullptr;
         if (tokenizer.hasAttributes()) {
           Token& token = tokenizer.token();
-          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids);
+          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids, marks);
           if (!token.attributes.empty()) withAttributes = &token;
         }
         if (withAttributes == nullptr && !element.withoutAttrs) {
