@@ -1,8 +1,10 @@
 // Containment: the program's output, put inside a container element and
 // followed by other content, stays in its place as a browser's tree builder
 // reads the page. Each input is sanitized as HTML and, as Markdown, run
-// through the whole pipeline; each output is placed in three pages, parsed
-// by an HTML5 tree builder (gumbo, a test-only dependency):
+// through the whole pipeline with the site options it draws (as the
+// pipeline target draws them, drawn_options.h; most inputs keep the
+// defaults); each output is placed in three pages, parsed by an HTML5 tree
+// builder (gumbo, a test-only dependency):
 //   <div>OUTPUT</div><p>sentinel</p>             (with and without doctype)
 //   <ul><li>OUTPUT</li><li>sentinel</li></ul>
 //   <table><tr><td>OUTPUT</td><td>sentinel</td></tr></table>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/drawn_options.h"
 #include "quorbel_markdown/safe_html.h"
 #include "sanitizer/policies.h"
 #include "sanitizer/policy.h"
@@ -212,6 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   static sanitizer::Policy policy = sanitizer::UGCPolicy();
   checkContained("sanitized HTML", policy.SanitizeBytes(input));
-  checkContained("Markdown pipeline", quorbel::RenderSafeHtml(input));
+  const fuzzoptions::Drawn drawn = fuzzoptions::draw(data, size);
+  checkContained(drawn.defaults() ? "Markdown pipeline" : "Markdown pipeline with site options",
+                 drawn.defaults() ? quorbel::RenderSafeHtml(drawn.document)
+                                  : fuzzoptions::rendererFor(drawn).Render(drawn.document));
   return 0;
 }

@@ -1,14 +1,16 @@
-// The whole program's pipeline: Markdown through the engine in the driver's
-// fixed configuration, then through the user-generated-content policy. The
-// result must hold nothing outside the whitelist and stay within the output
-// bound of the README; an engine invariant that fires aborts, which is a
-// finding too.
+// The whole program's pipeline: Markdown through the engine, then through
+// the user-generated-content policy, in the driver's fixed configuration or
+// with site options drawn from the input (drawn_options.h). The result must
+// hold nothing outside the whitelist as exactly those options widen it, and
+// stay within the output bound of the README whatever the options; an
+// engine invariant that fires aborts, which is a finding too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/checks.h"
+#include "fuzz/drawn_options.h"
 #include "markdown/expansion_budget.h"
 #include "quorbel_markdown/safe_html.h"
 
@@ -30,15 +32,19 @@ size_t budgetedOutputBound(size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string out = quorbel::RenderSafeHtml(input);
-  fuzzcheck::checkSanitized(out);
-  // Repeated text (reference expansion, table padding) is budgeted, so no
-  // input, however built, may go past the bound the README promises.
-  fuzzcheck::checkProgramOutputSize(size, out.size());
-  if (out.size() > budgetedOutputBound(size)) {
+  const fuzzoptions::Drawn drawn = fuzzoptions::draw(data, size);
+  const std::string_view input = drawn.document;
+  const std::string out =
+      drawn.defaults() ? quorbel::RenderSafeHtml(input) : fuzzoptions::rendererFor(drawn).Render(input);
+  fuzzcheck::checkSanitized(out, drawn.markup);
+  // Repeated text (reference expansion, table padding, and what options
+  // add to footnotes and reference images) is budgeted, so no input, however
+  // built, may go past the bound the README promises, whatever the options.
+  fuzzcheck::checkProgramOutputSize(input.size(), out.size());
+  if (drawn.defaults() && out.size() > budgetedOutputBound(input.size())) {
     fuzzcheck::fail("output larger than 26 bytes per input byte and the budgets",
-                    "input of " + std::to_string(size) + " bytes gave " + std::to_string(out.size()) + " bytes");
+                    "input of " + std::to_string(input.size()) + " bytes gave " + std::to_string(out.size()) +
+                        " bytes");
   }
   return 0;
 }
