@@ -7,8 +7,9 @@
 CORPUS is a directory of Markdown documents (*.md, searched recursively) or a
 single document, cut into posts of consecutive paragraphs (about --post-bytes
 each, as in rerender_bench.py). Each round converts every post once per way,
-the ways taking turns so that a busy machine slows them alike; the best round
-counts:
+the ways taking turns so that a busy machine slows them alike; the time is
+this process's CPU time, which other processes' load disturbs less than the
+clock's, and the best round counts:
 
   render(text)                   the program's defaults, no options object
   baseline render(text)          the same from another build (--baseline-dir),
@@ -91,9 +92,9 @@ def main():
     best = {name: float("inf") for name, _ in ways}
     for _ in range(args.rounds):
         for name, work in ways:
-            start = time.perf_counter()
+            start = time.process_time()
             work()
-            best[name] = min(best[name], time.perf_counter() - start)
+            best[name] = min(best[name], time.process_time() - start)
     plain = best["render(text)"]
     for name, _ in ways:
         seconds = best[name]

@@ -10,7 +10,7 @@ single document. The documents are cut into posts of consecutive paragraphs
   render loop      render() over the posts' Markdown, nothing else
   line loop        the re-render's per-line work (JSON in, render, JSON out)
                    in a plain loop in this process, without Dask
-  rerender -w 1    python3 -m quorbel_markdown.rerender on a local cluster
+  rerender -w 1    /usr/bin/python3 -m quorbel_markdown.rerender on a local cluster
   rerender -w 2    of 1 and of 2 worker processes
 
 For the re-render, "run" counts the whole process (cluster start and stop
