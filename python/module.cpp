@@ -76,7 +76,7 @@ std::string utf8Value(const char* name, PyObject* value) {
   std::string text(data, static_cast<size_t>(size));
   if (text.find('\0') != std::string::npos) {
     throw py::value_error(std::string(name) +
-                          ": a NUL character cannot appear in the value");
+                          ": a NUL character cannot appear in it");
   }
   return text;
 }
@@ -122,9 +122,11 @@ std::string textOf(const OptionSpec& spec, PyObject* value) {
   throw std::logic_error("unknown option kind");
 }
 
-const OptionSpec* findSpec(std::string_view name, size_t* index) {
+// The option named by a keyword, a str; nullptr for none. Compared without
+// encoding, so that any str is merely unknown.
+const OptionSpec* findSpec(PyObject* name, size_t* index) {
   for (size_t i = 0; i < kOptionCount; ++i) {
-    if (name == kOptionSpecs[i].name) {
+    if (PyUnicode_CompareWithASCIIString(name, kOptionSpecs[i].name) == 0) {
       *index = i;
       return &kOptionSpecs[i];
     }
@@ -141,13 +143,13 @@ OptionValues optionValues(const char* function, const py::dict& kwargs) {
   PyObject* value = nullptr;
   Py_ssize_t position = 0;
   while (PyDict_Next(kwargs.ptr(), &position, &key, &value)) {
-    const std::string name = py::handle(key).cast<std::string>();
     size_t index = 0;
-    const OptionSpec* spec = findSpec(name, &index);
+    const OptionSpec* spec = findSpec(key, &index);
     if (spec == nullptr) {
       throw py::type_error(std::string(function) +
-                           "() got an unexpected keyword argument '" + name +
-                           "'; the options are " + kOptionList);
+                           "() got an unexpected keyword argument " +
+                           py::repr(key).cast<std::string>() +
+                           "; the options are " + kOptionList);
     }
     values.emplace_back(index, textOf(*spec, value));
   }
@@ -156,12 +158,24 @@ OptionValues optionValues(const char* function, const py::dict& kwargs) {
   return values;
 }
 
+// Raises `type` with the library's message, which quotes what it refused
+// as given, bytes that are not UTF-8 included.
+[[noreturn]] void raiseLibraryError(PyObject* type, const char* message) {
+  PyObject* text = PyUnicode_DecodeUTF8(
+      message, static_cast<Py_ssize_t>(std::strlen(message)), "backslashreplace");
+  if (text != nullptr) {
+    PyErr_SetObject(type, text);
+    Py_DECREF(text);
+  }
+  throw py::error_already_set();
+}
+
 // Options built by the library from their text forms. A refused value or
 // options that do not go together raise ValueError with the library's
 // reason; an unknown name raises `unknownName`.
-template <typename UnknownName>
 OptionsPtr buildOptions(
-    const std::vector<std::pair<std::string, std::string>>& named) {
+    const std::vector<std::pair<std::string, std::string>>& named,
+    PyObject* unknownName) {
   std::shared_ptr<quorbel_markdown_options> options(
       quorbel_markdown_options_new(), quorbel_markdown_options_free);
   if (!options) throw std::bad_alloc();
@@ -172,17 +186,19 @@ OptionsPtr buildOptions(
       case QUORBEL_MARKDOWN_OK:
         break;
       case QUORBEL_MARKDOWN_UNKNOWN_OPTION:
-        throw UnknownName(quorbel_markdown_options_error(options.get()));
+        raiseLibraryError(unknownName,
+                          quorbel_markdown_options_error(options.get()));
       case QUORBEL_MARKDOWN_NO_MEMORY:
         throw std::bad_alloc();
       default:
-        throw py::value_error(quorbel_markdown_options_error(options.get()));
+        raiseLibraryError(PyExc_ValueError,
+                          quorbel_markdown_options_error(options.get()));
     }
   }
   // Each value may be fine and the whole still refused (a proxy without
   // its key).
   const char* error = quorbel_markdown_options_error(options.get());
-  if (error[0] != '\0') throw py::value_error(error);
+  if (error[0] != '\0') raiseLibraryError(PyExc_ValueError, error);
   return options;
 }
 
@@ -194,7 +210,7 @@ OptionsPtr buildOptions(const OptionValues& values) {
   }
   // Names were checked against kOptionSpecs; one the library does not know
   // would be a mistake of this module, shown as the caller's TypeError.
-  return buildOptions<py::type_error>(named);
+  return buildOptions(named, PyExc_TypeError);
 }
 
 // render()'s options last used, most recent first, so that a loop calling
@@ -318,21 +334,40 @@ Renderer makeRenderer(const py::kwargs& kwargs) {
   return Renderer(buildOptions(values), std::move(repr));
 }
 
+// One name or value of an option in text form: a str, as UTF-8, or bytes as
+// they are (a key read from os.environb). `label` names it in messages.
+std::string textItem(py::handle item, const std::string& label) {
+  if (PyBytes_Check(item.ptr())) {
+    std::string text(PyBytes_AS_STRING(item.ptr()),
+                     static_cast<size_t>(PyBytes_GET_SIZE(item.ptr())));
+    if (text.find('\0') != std::string::npos) {
+      throw py::value_error(label + ": a NUL character cannot appear in it");
+    }
+    return text;
+  }
+  if (PyUnicode_Check(item.ptr())) return utf8Value(label.c_str(), item.ptr());
+  throw py::type_error(label + ": expected str or bytes, not " +
+                       typeName(item.ptr()));
+}
+
 Renderer rendererFromText(const py::iterable& pairs) {
   std::vector<std::pair<std::string, std::string>> named;
   for (py::handle pair : pairs) {
-    auto [name, value] = pair.cast<std::pair<std::string, std::string>>();
-    if (name.find('\0') != std::string::npos ||
-        value.find('\0') != std::string::npos) {
-      throw py::value_error(
-          "a NUL character cannot appear in an option's name or value");
+    const py::tuple both = py::reinterpret_borrow<py::object>(pair);
+    if (both.size() != 2) {
+      throw py::type_error("options in text form are (name, value) pairs");
     }
+    std::string name = textItem(both[0], "an option's name");
+    std::string value = textItem(both[1], name);
     named.emplace_back(std::move(name), std::move(value));
   }
   // Text from a command line or a file: an unknown name is a bad value.
-  OptionsPtr options = buildOptions<py::value_error>(named);
+  OptionsPtr options = buildOptions(named, PyExc_ValueError);
   std::string repr = rendererRepr(named, [](const std::string& v) {
-    return py::repr(py::str(v)).cast<std::string>();
+    py::object shown = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+        v.data(), static_cast<Py_ssize_t>(v.size()), "backslashreplace"));
+    if (!shown) throw py::error_already_set();
+    return py::repr(shown).cast<std::string>();
   });
   return Renderer(std::move(options), std::move(repr));
 }

@@ -236,6 +236,9 @@ def test_a_renderer_cannot_be_copied_or_changed():
     ([("hard_breaks", "no")], r'^hard_breaks: expected true or false, not "no"'),
     ([("image_proxy", "https://p.example")], r"^image_proxy is set without image_proxy_key"),
     ([("id_prefix", "a\0")], r"NUL character"),
+    # Bytes go to the library as they are, and its message shows them.
+    ([("id_prefix", b"\xff")], r'^id_prefix: only A-Z a-z 0-9 _ : \. - may appear, not "\\xff"$'),
+    ([("id_prefix", "\udcff")], r"^id_prefix: not encodable as UTF-8"),
 ])
 def test_options_in_text_form_are_refused_as_value_errors(pairs, message):
     with pytest.raises(ValueError, match=message):
