@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,6 +57,38 @@ TEST(SiteOptionsGolden, EveryCase) {
     EXPECT_EQ(expected, quorbel::SafeHtmlRenderer(options).Render(markdown))
         << input;
     EXPECT_EQ(expected, quorbel::RenderSafeHtml(markdown, options)) << input;
+  }
+}
+
+// Every in-page link of the output leads to an id the output holds.
+void expectLinksResolve(const std::string& html) {
+  std::set<std::string> ids;
+  const std::regex id(" id=\"([^\"]*)\"");
+  for (std::sregex_iterator m(html.begin(), html.end(), id), end; m != end; ++m) {
+    ids.insert((*m)[1]);
+  }
+  const std::regex link(" href=\"#([^\"]*)\"");
+  size_t links = 0;
+  for (std::sregex_iterator m(html.begin(), html.end(), link), end; m != end; ++m) {
+    ++links;
+    EXPECT_EQ(1u, ids.count((*m)[1])) << "#" << (*m)[1] << " leads nowhere in\n" << html;
+  }
+  EXPECT_GT(links, 0u);
+}
+
+TEST(SiteOptionsLinks, FootnoteAndHeadingLinksResolve) {
+  SiteOptions options;
+  options.footnotes = true;
+  options.headingIds = true;
+  options.idPrefix = "user-content-";
+  const std::string docs[] = {
+      "# Intro\n\nA[^a] b[^b] a again[^a] and inline^[here].\n\n[up](#intro)\n\n"
+      "[^a]: cites itself[^a] and [^b]\n[^b]: cites [^a]\n",
+      "<span id=\"fn:a\">written first</span> [^a]\n\n[^a]: note\n",
+      golden::readFile(kOptionsDir / "footnotes.md"),
+  };
+  for (const std::string& doc : docs) {
+    expectLinksResolve(quorbel::SafeHtmlRenderer(options).Render(doc));
   }
 }
 
