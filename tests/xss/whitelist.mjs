@@ -151,7 +151,9 @@ export function siteRuleBreaks(site, element, attrs) {
     const allowed = new Set([...site.linkRel, ...(site.linksNewTab ? NEW_TAB_REL : [])]);
     const stray = rel.filter((t) => !allowed.has(t));
     const missing = site.linkRel.filter((t) => !rel.includes(t));
-    if (stray.length) found.push(`rel token(s) ${stray.join(' ')} the site did not choose on <${element}>`);
+    // The whitelist lets an author's own rel stand on area (it gains the
+    // site's tokens); on a, rel holds the site's tokens only.
+    if (stray.length && element === 'a') found.push(`rel token(s) ${stray.join(' ')} the site did not choose on <${element}>`);
     if (missing.length) found.push(`rel without the site's ${missing.join(' ')} on <${element}>`);
   }
   if (element === 'img' && site.imageProxy && attrs.has('src')) {
