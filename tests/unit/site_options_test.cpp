@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,18 +59,28 @@ TEST(SiteOptionsGolden, EveryCase) {
   }
 }
 
+// The values of every attribute written as ` NAME="` in `html`.
+std::vector<std::string> attributeValues(const std::string& html,
+                                         const std::string& name) {
+  std::vector<std::string> values;
+  const std::string open = " " + name + "=\"";
+  for (size_t i = html.find(open); i != std::string::npos;
+       i = html.find(open, i + 1)) {
+    const size_t start = i + open.size();
+    values.push_back(html.substr(start, html.find('"', start) - start));
+  }
+  return values;
+}
+
 // Every in-page link of the output leads to an id the output holds.
 void expectLinksResolve(const std::string& html) {
-  std::set<std::string> ids;
-  const std::regex id(" id=\"([^\"]*)\"");
-  for (std::sregex_iterator m(html.begin(), html.end(), id), end; m != end; ++m) {
-    ids.insert((*m)[1]);
-  }
-  const std::regex link(" href=\"#([^\"]*)\"");
+  const std::vector<std::string> idList = attributeValues(html, "id");
+  const std::set<std::string> ids(idList.begin(), idList.end());
   size_t links = 0;
-  for (std::sregex_iterator m(html.begin(), html.end(), link), end; m != end; ++m) {
+  for (const std::string& href : attributeValues(html, "href")) {
+    if (!href.starts_with("#")) continue;
     ++links;
-    EXPECT_EQ(1u, ids.count((*m)[1])) << "#" << (*m)[1] << " leads nowhere in\n" << html;
+    EXPECT_EQ(1u, ids.count(href.substr(1))) << href << " leads nowhere in\n" << html;
   }
   EXPECT_GT(links, 0u);
 }
