@@ -259,9 +259,17 @@ OptionsPtr optionsFor(const Napi::Value& options) {
 // The bytes to render and the kind of value to give back.
 struct Input {
   bool isString = false;
-  std::string owned;  // a string's UTF-8 form, or a copy of the bytes
-  const char* data = nullptr;
-  size_t size = 0;
+  // A string's UTF-8 form or a copy of the bytes, which moves with the
+  // Input; or else a Buffer's own memory, for a render during the call.
+  std::string owned;
+  const char* borrowed = nullptr;
+  size_t borrowedSize = 0;
+  bool isBorrowed = false;
+
+  std::string_view bytes() const {
+    return isBorrowed ? std::string_view(borrowed, borrowedSize)
+                      : std::string_view(owned);
+  }
 };
 
 // `copy`: take the bytes of a Buffer, for a render on another thread, while
@@ -271,18 +279,19 @@ Input readInput(const char* function, const Napi::Value& value, bool copy) {
   if (value.IsString()) {
     in.isString = true;
     in.owned = value.As<Napi::String>().Utf8Value();
-    in.data = in.owned.data();
-    in.size = in.owned.size();
     return in;
   }
   if (value.IsTypedArray() &&
       value.As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
     const auto bytes = value.As<Napi::Uint8Array>();
-    in.data = reinterpret_cast<const char*>(bytes.Data());
-    in.size = bytes.ByteLength();
+    const char* data = reinterpret_cast<const char*>(bytes.Data());
+    const size_t size = data == nullptr ? 0 : bytes.ByteLength();
     if (copy) {
-      in.owned.assign(in.data == nullptr ? "" : in.data, in.size);
-      in.data = in.owned.data();
+      in.owned.assign(data == nullptr ? "" : data, size);
+    } else {
+      in.isBorrowed = true;
+      in.borrowed = data;
+      in.borrowedSize = size;
     }
     return in;
   }
@@ -293,10 +302,12 @@ Input readInput(const char* function, const Napi::Value& value, bool copy) {
 
 Output renderBytes(const quorbel_markdown_options* options, const Input& in,
                    size_t* outSize) {
+  const std::string_view bytes = in.bytes();
   return Output(options == nullptr
-                    ? quorbel_markdown_render(in.data, in.size, outSize)
-                    : quorbel_markdown_render_with(options, in.data, in.size,
-                                                   outSize));
+                    ? quorbel_markdown_render(bytes.data(), bytes.size(),
+                                              outSize)
+                    : quorbel_markdown_render_with(options, bytes.data(),
+                                                   bytes.size(), outSize));
 }
 
 // A string for a string, a Buffer (of its own memory, which the garbage
