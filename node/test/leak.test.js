@@ -40,17 +40,18 @@ async function growth(call) {
   return settle() - before;
 }
 
-test('render: resident memory stays flat over 100,000 calls', async () => {
+test('render: resident memory stays flat over 100,000 calls', async (t) => {
   const grown = await growth(async (n) => {
     for (let i = 0; i < n; i++) {
       render(documents[i % 2], optionSets[i % 3]);
       if (i % 10_000 === 0) await new Promise(setImmediate);
     }
   });
+  t.diagnostic(`resident memory grew by ${grown} bytes`);
   assert.ok(grown < ALLOWED_GROWTH, `resident memory grew by ${grown} bytes`);
 });
 
-test('renderAsync: resident memory stays flat over 100,000 calls, refusals among them', async () => {
+test('renderAsync: resident memory stays flat over 100,000 calls, refusals among them', async (t) => {
   const grown = await growth(async (n) => {
     const batch = 64;
     for (let i = 0; i < n; i += batch) {
@@ -63,5 +64,6 @@ test('renderAsync: resident memory stays flat over 100,000 calls, refusals among
       await Promise.all(calls);
     }
   });
+  t.diagnostic(`resident memory grew by ${grown} bytes`);
   assert.ok(grown < ALLOWED_GROWTH, `resident memory grew by ${grown} bytes`);
 });
