@@ -61,3 +61,23 @@ test('the event loop keeps turning while a 20 MB document renders', async () => 
   assert.ok(turns > 100, `the loop turned ${turns} times during the render`);
   assert.equal(out, render(input));
 });
+
+test('worker threads load the binding and render alongside the main thread', async () => {
+  const { Worker } = require('node:worker_threads');
+  const source = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const q = require(workerData.packageDir);
+    Promise.all(workerData.inputs.map((s) => q.renderAsync(s, { headingIds: true })))
+      .then((outs) => parentPort.postMessage(outs.map((o, i) => o === q.render(workerData.inputs[i], { headingIds: true }) ? o : null)));
+  `;
+  const inputs = Array.from({ length: 6 }, (_, i) => post(i));
+  const runWorker = () => new Promise((resolve, reject) => {
+    const worker = new Worker(source, { eval: true, workerData: { packageDir: require('./helpers').packageDir, inputs } });
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  const [a, b] = await Promise.all([runWorker(), runWorker()]);
+  const expected = inputs.map((s) => render(s, { headingIds: true }));
+  assert.deepEqual(a, expected);
+  assert.deepEqual(b, expected);
+});
