@@ -57,31 +57,41 @@ const char kOptionList[] =
 using OptionValues = std::vector<std::pair<size_t, std::string>>;
 using OptionsPtr = std::shared_ptr<const quorbel_markdown_options>;
 
-// The library's message with the option names a JavaScript caller wrote:
-// "id_prefix: ..." becomes "idPrefix: ...". Whole names only, so that
-// image_proxy_key is not taken for image_proxy.
-std::string jsSpelling(std::string message) {
+// The library's message with the option names a JavaScript caller wrote.
+// Its messages name an option first ("id_prefix: ...", "image_proxy is set
+// without image_proxy_key: ...") and may then quote the refused value, which
+// must stay as given: only a name at the start and one after "without " are
+// spelled anew.
+const char* jsName(std::string_view word) {
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (word == spec.c) return spec.js;
+  }
+  return nullptr;
+}
+
+std::string jsSpelling(std::string_view message) {
   auto isNameChar = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   };
   std::string out;
-  out.reserve(message.size());
-  size_t i = 0;
-  while (i < message.size()) {
-    if (isNameChar(message[i]) && (i == 0 || !isNameChar(message[i - 1]))) {
-      size_t end = i;
-      while (end < message.size() && isNameChar(message[end])) ++end;
-      const std::string_view word(message.data() + i, end - i);
-      const char* replacement = nullptr;
-      for (const OptionSpec& spec : kOptionSpecs) {
-        if (word == spec.c) replacement = spec.js;
-      }
-      out += replacement != nullptr ? std::string_view(replacement) : word;
-      i = end;
-    } else {
-      out += message[i++];
+  size_t done = 0;
+  auto respell = [&](size_t at) {
+    size_t end = at;
+    while (end < message.size() && isNameChar(message[end])) ++end;
+    if (const char* name = jsName(message.substr(at, end - at))) {
+      out.append(message.substr(done, at - done));
+      out += name;
+      done = end;
     }
+  };
+  respell(0);
+  constexpr std::string_view kWithout = " without ";
+  const size_t without = message.find(kWithout);
+  if (without != std::string_view::npos && without >= done &&
+      message.find('"') > without) {
+    respell(without + kWithout.size());
   }
+  out.append(message.substr(done));
   return out;
 }
 

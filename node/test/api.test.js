@@ -120,6 +120,10 @@ const refusals = [
   ['a refused scheme', 'x', { urlSchemes: ['https', 'javascript'] }, RangeError, /^urlSchemes: /],
   ['a proxy that is not http(s)', 'x', { imageProxy: 'ftp://x', imageProxyKey: 'k' }, RangeError, /^imageProxy: /],
   ['a proxy without its key', 'x', { imageProxy: 'https://img.example' }, RangeError, /^imageProxy is set without imageProxyKey/],
+  ['a key without its proxy', 'x', { imageProxyKey: 'k' }, RangeError, /^imageProxyKey is set without imageProxy$/],
+  // Names are spelled anew, never the value a message quotes.
+  ['a value that looks like a name', 'x', { idPrefix: 'link_rel without image_proxy' }, RangeError,
+    /^idPrefix: only A-Z a-z 0-9 _ : \. - may appear, not "link_rel without image_proxy"$/],
   ['a NUL in a string option', 'x', { idPrefix: 'a\0b' }, RangeError, /^idPrefix: a NUL character cannot appear in it$/],
 ];
 
