@@ -11,11 +11,16 @@ const { packageDir } = require('./helpers');
 
 const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-node-empty-'));
 
-function build(env) {
-  // A copy of the installed package, so that the binding the other tests
-  // use is never touched.
+// A copy of the installed package without its binding, so that the
+// binding the other tests use is never touched.
+function unbuiltCopy() {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-node-package-'));
   fs.cpSync(packageDir, copy, { recursive: true, filter: (p) => p !== path.join(packageDir, 'build') });
+  return copy;
+}
+
+function build(env) {
+  const copy = unbuiltCopy();
   const run = spawnSync(process.execPath, [path.join(copy, 'scripts', 'build.js')],
     { env: { ...process.env, ...env }, encoding: 'utf8' });
   const built = fs.existsSync(path.join(copy, 'build', 'Release', 'quorbel_markdown.node'));
@@ -49,4 +54,14 @@ test('the install step builds the binding when every piece is there', () => {
   const { status, stderr, built } = build({});
   assert.equal(status, 0, stderr);
   assert.ok(built);
+});
+
+test('a package whose install step did not run says so when loaded', () => {
+  const copy = unbuiltCopy();
+  try {
+    assert.throws(() => require(copy),
+      /^Error: quorbel-markdown: the compiled binding is missing \(.*quorbel_markdown\.node\); `npm rebuild quorbel-markdown` builds it/);
+  } finally {
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
 });
