@@ -16,7 +16,6 @@ parameter.
 from __future__ import annotations
 
 import dataclasses
-import functools
 import hashlib
 import json
 import os
@@ -340,7 +339,15 @@ class _PostgreSQL(_Dialect):
         return len(found)
 
 
-@functools.lru_cache(maxsize=8)
+def absolute_url(url: str) -> str:
+    """The URL as workers elsewhere must see it: a SQLite path made absolute
+    (from the client's working directory)."""
+    dialect = dialect_for(url)
+    if isinstance(dialect, _SQLite):
+        return "sqlite:///" + dialect.path
+    return url
+
+
 def dialect_for(url: str) -> _Dialect:
     scheme, colon, _ = url.partition(":")
     scheme = scheme.lower() if colon else ""

@@ -394,11 +394,12 @@ def _rows(n: int, what: str) -> str:
 
 def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
     """Re-renders the rows of a table, a range of ids per task."""
-    from ._database import (DatabaseError, Table, check_table, load_record, one_line, plan,
-                            record_path, render_range, save_record)
-    table = Table(args.db, args.table, args.id, args.source, args.target, args.stamp)
+    from ._database import (DatabaseError, Table, absolute_url, check_table, load_record,
+                            one_line, plan, record_path, render_range, save_record)
     stamped = args.stamp is not None
     try:
+        table = Table(absolute_url(args.db), args.table, args.id, args.source, args.target,
+                      args.stamp)
         note, null_ids = check_table(table)
         # With a stamp column the rows themselves say what is done; without
         # one, a record on this machine keeps the ranges done so far.

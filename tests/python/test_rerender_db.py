@@ -25,6 +25,8 @@ from quorbel_markdown import __version__, render
 from quorbel_markdown._database import (IdRange, RangeResult, Table, plan, quote,
                                         render_range)
 
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")  # Dask's use of Tornado
+
 # Every name needs its quotes, and two hold the PostgreSQL driver's % sign.
 TABLE = 'site posts "live"; --'
 ID, SOURCE, TARGET, STAMP = "Post Id", 'body %s', "html?", 'stamp "v"'
@@ -350,7 +352,7 @@ def test_a_site_editing_during_the_run_never_gets_html_of_an_old_text(site, post
 
 
 def test_a_run_killed_at_any_moment_leaves_old_or_new_html_and_the_rerun_completes(
-        posts, tmp_path):
+        posts, tmp_path, scheduler):
     found, html = posts
     many = [(k * 1000 + i % 1000, md) for k in range(8) for i, md in
             enumerate(md for _, md in found)]
@@ -373,7 +375,8 @@ def test_a_run_killed_at_any_moment_leaves_old_or_new_html_and_the_rerun_complet
     for i, (source, got, _) in rows.items():
         assert got == OLD or got == html[source], i
 
-    status, _, err = finish(rerender(*site.args("--workers", 2, "--batch", 20), env=env))
+    status, _, err = finish(rerender(*site.args("--scheduler", scheduler, "--batch", 20),
+                                     env=env))
     assert status == 0, err
     for i, (source, got, _) in site.rows().items():
         assert got == (OLD if source is None else html[source]), i
@@ -557,3 +560,30 @@ def test_postgresql_refusals_are_one_line(postgres, tmp_path, what, message):
     assert (status, out) == (2, "")
     assert len(err.splitlines()) == 1, err
     assert err.startswith("rerender: could not start: ") and message in err, err
+
+
+def test_sqlite_rowid_is_an_id_for_a_table_without_an_integer_key(tmp_path):
+    path = tmp_path / "site.db"
+    conn = sqlite3.connect(str(path))
+    conn.execute("CREATE TABLE notes (slug TEXT PRIMARY KEY, md TEXT, html TEXT)")
+    conn.executemany("INSERT INTO notes VALUES (?, ?, NULL)",
+                     [("b", "*two*"), ("a", "one"), ("c", None)])
+    conn.commit()
+    table = Table("sqlite:///%s" % path, "notes", "rowid", "md", "html")
+    [part] = plan(table, 10)
+    assert render_range(table, part).written == 2
+    assert conn.execute("SELECT slug, html FROM notes ORDER BY slug").fetchall() == [
+        ("a", "<p>one</p>\n"), ("b", "<p><em>two</em></p>\n"), ("c", None)]
+    conn.close()
+
+
+@pytest.mark.parametrize("url,expected", [
+    ("sqlite:///site.db", "sqlite:///" + os.path.join(ROOT, "site.db")),
+    ("sqlite:////var/lib/site.db", "sqlite:////var/lib/site.db"),
+    ("postgresql://app:secret@db/site", "postgresql://app:secret@db/site"),
+])
+def test_workers_get_a_url_that_does_not_depend_on_their_directory(url, expected, monkeypatch):
+    from quorbel_markdown._database import absolute_url, shown_url
+    monkeypatch.chdir(ROOT)
+    assert absolute_url(url) == expected
+    assert "secret" not in shown_url(url) and "secret" not in repr(Table(url, "t", "i", "s", "h"))
