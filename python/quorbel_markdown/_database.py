@@ -15,6 +15,7 @@ parameter.
 
 from __future__ import annotations
 
+import concurrent.futures
 import dataclasses
 import hashlib
 import json
@@ -166,6 +167,11 @@ class _Dialect:
         raise NotImplementedError
 
 
+def _digest(source: str | bytes) -> bytes:
+    return hashlib.sha256(source if isinstance(source, bytes)
+                          else source.encode("utf-8")).digest()
+
+
 def _ascii_lower(name: str) -> str:
     # SQLite matches names without regard to case, for ASCII letters only.
     return name.translate(_ASCII_LOWER)
@@ -315,19 +321,23 @@ class _PostgreSQL(_Dialect):
     def write(self, conn, table: Table, stamp: str | None,
               rows: list[tuple[int, Any, Any]]) -> int:
         from psycopg2.extras import execute_values
-        # One statement: the batch is written whole or not at all. Sources
-        # are compared under the "C" collation, bytewise, whatever the
-        # column's own collation takes as equal.
+        # One statement: the batch is written whole or not at all. The
+        # source read is compared through its SHA-256, of its UTF-8 bytes
+        # whatever the server's encoding and the column's collation: sending
+        # the text itself back would double the statement, whose parsing is
+        # most of the cost of a write.
         sets = "%s = _qm_v.html" % self.ident(table.target)
         names = "id, html, src"
         if stamp is not None:
             sets += ", %s = _qm_v.stamp" % self.ident(table.stamp)
             names += ", stamp"
         text = ("UPDATE %s AS _qm_t SET %s FROM (VALUES %%s) AS _qm_v(%s) "
-                "WHERE _qm_t.%s = _qm_v.id AND _qm_t.%s COLLATE \"C\" = _qm_v.src "
+                "WHERE _qm_t.%s = _qm_v.id "
+                "AND sha256(convert_to(_qm_t.%s, 'UTF8')) = _qm_v.src "
                 "RETURNING 1" % (self.ident(table.table), sets, names,
                                  self.ident(table.id), self.ident(table.source)))
-        values = [(i, h, s) if stamp is None else (i, h, s, stamp) for i, s, h in rows]
+        values = [(i, h, _digest(s)) if stamp is None else (i, h, _digest(s), stamp)
+                  for i, s, h in rows]
         cur = conn.cursor()
         try:
             found = execute_values(cur, text, values,
@@ -518,34 +528,53 @@ def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions
     stamp = stamp_value(options) if stamped and table.stamp else None
     query = read_query(table, dialect, stamp is not None)
     result = RangeResult(part.first, part.last)
-    conn = dialect.connect()
+    reader = dialect.connect()
     try:
-        _write_range(dialect, conn, table, part, query, stamp, batch, convert, result)
+        writer = dialect.connect()
+        try:
+            _write_range(dialect, reader, writer, table, part, query, stamp, batch,
+                         convert, result)
+        finally:
+            writer.close()
     except DatabaseError:
         raise
     except Exception as error:
         # The driver's own exceptions may not survive the trip to the client.
         raise DatabaseError("%s: %s" % (type(error).__name__, one_line(error))) from None
     finally:
-        conn.close()
+        reader.close()
     return result
 
 
-def _write_range(dialect: _Dialect, conn, table: Table, part: IdRange, query: str,
+def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange, query: str,
                  stamp: str | None, batch: int, convert: Callable[[Any], Any],
                  result: RangeResult) -> None:
+    # A batch is written, on a connection of its own, while the next is read
+    # and rendered: the database's share of the work (PostgreSQL compressing
+    # the HTML, above all) then runs beside ours instead of after it. One
+    # write at a time, in id order.
+    def settle(pending: tuple[concurrent.futures.Future, int]) -> None:
+        written = pending[0].result()
+        result.written += written
+        result.changed += pending[1] - written
+
     after = part.first - 1
-    while after < part.last:
-        params = ((stamp, stamp) if stamp is not None else ()) + (after, part.last, batch)
-        rows = dialect.fetch(conn, query, params)
-        if not rows:
-            break
-        after = rows[-1][0]
-        todo = render_batch(rows, convert, result)
-        if todo:
-            written = dialect.write(conn, table, stamp, todo)
-            result.written += written
-            result.changed += len(todo) - written
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        pending = None
+        while after < part.last:
+            params = ((stamp, stamp) if stamp is not None else ()) + (after, part.last, batch)
+            rows = dialect.fetch(reader, query, params)
+            if not rows:
+                break
+            after = rows[-1][0]
+            todo = render_batch(rows, convert, result)
+            if pending is not None:
+                settle(pending)
+                pending = None
+            if todo:
+                pending = (pool.submit(dialect.write, writer, table, stamp, todo), len(todo))
+        if pending is not None:
+            settle(pending)
 
 
 # --- the progress record -------------------------------------------------------
