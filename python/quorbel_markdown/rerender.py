@@ -2,6 +2,13 @@
 
     /usr/bin/python3 -m quorbel_markdown.rerender INPUT OUTPUT \
         [--scheduler ADDRESS] [--option NAME=VALUE ...]
+    /usr/bin/python3 -m quorbel_markdown.rerender --db URL --table TABLE \
+        --id ID --source MARKDOWN --target HTML [--stamp STAMP] [--batch ROWS] \
+        [--scheduler ADDRESS] [--option NAME=VALUE ...]
+
+With --db the posts are the rows of a table of a SQLite (sqlite:///PATH) or
+PostgreSQL (postgresql://...) database, and each row's HTML column is
+rewritten in place (see _database.py for how a live site is kept safe).
 
 INPUT is a JSON Lines file, or a directory of `*.jsonl` files, with one post
 per line: {"id": ..., "markdown": "..."}. OUTPUT, a directory, receives
@@ -145,8 +152,9 @@ class Progress:
     """Done and total, rate and time left, on standard error: rewritten in
     place on a terminal, a line every few seconds otherwise."""
 
-    def __init__(self, total_lines: int, stream: TextIO) -> None:
+    def __init__(self, total_lines: int, stream: TextIO, unit: str = "lines") -> None:
         self.total = total_lines
+        self.unit = unit
         self.done = 0
         self.done_now = 0
         self.posts_now = 0
@@ -175,8 +183,8 @@ class Progress:
         line_rate = self.done_now / elapsed
         left = (self.total - self.done) / line_rate if line_rate > 0 else 0.0
         percent = 100.0 * self.done / self.total if self.total else 100.0
-        text = ("rerender: %d/%d lines (%.0f%%), %.0f posts/s, %s left"
-                % (self.done, self.total, percent, rate, _duration(left)))
+        text = ("rerender: %d/%d %s (%.0f%%), %.0f posts/s, %s left"
+                % (self.done, self.total, self.unit, percent, rate, _duration(left)))
         if self.tty:
             self.stream.write("\r\x1b[K" + text)
             self.pending = True
@@ -270,20 +278,20 @@ def start_client(scheduler: str | None, workers: int | None, err: TextIO,
     return client
 
 
-def say_stopped(err: TextIO) -> None:
+def say_stopped(err: TextIO, text: str = STOPPED) -> None:
     if err.isatty():
         err.write("\r\x1b[K")  # over the terminal's ^C
-    err.write(STOPPED + "\n")
+    err.write(text + "\n")
     err.flush()
 
 
-def _quiet_after_ctrl_c() -> None:
+def _quiet_after_ctrl_c(text: str = STOPPED) -> None:
     """Once Ctrl-C has stopped the run: Dask's complaints about the work cut
     short are no news, and a second Ctrl-C leaves at once."""
     logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
 
     def leave(signum, frame):
-        say_stopped(sys.stderr)
+        say_stopped(sys.stderr, text)
         os._exit(130)
 
     signal.signal(signal.SIGINT, leave)
@@ -372,6 +380,108 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
     return 1 if malformed or failed else 0
 
 
+# A range of ids is this many batches: enough ranges for the workers to share
+# the table evenly, few enough that the client's bookkeeping stays small.
+BATCHES_PER_RANGE = 10
+DEFAULT_BATCH = 500
+STOPPED_DB = ("rerender: stopped by Ctrl-C; every batch written is kept: run the same "
+              "command again to resume")
+
+
+def _rows(n: int, what: str) -> str:
+    return "%d %s%s" % (n, what, "" if n == 1 else "s")
+
+
+def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
+    """Re-renders the rows of a table, a range of ids per task."""
+    from ._database import (DatabaseError, Table, absolute_url, check_table, load_record,
+                            one_line, plan, record_path, render_range, save_record)
+    stamped = args.stamp is not None
+    try:
+        table = Table(absolute_url(args.db), args.table, args.id, args.source, args.target,
+                      args.stamp)
+        note, null_ids = check_table(table)
+        # With a stamp column the rows themselves say what is done; without
+        # one, a record on this machine keeps the ranges done so far.
+        record = None if stamped else record_path(table, options)
+        done = load_record(record) if record else []
+        parts = plan(table, args.batch * BATCHES_PER_RANGE, done)
+    except DatabaseError as error:
+        raise UsageError(str(error)) from error
+    if note:
+        err.write("rerender: %s\n" % note)
+    if null_ids:
+        err.write("rerender: %s with a NULL id left alone: they cannot be addressed\n"
+                  % _rows(null_ids, "row"))
+    if done:
+        err.write("rerender: resuming: %s done by an earlier run, recorded in %s\n"
+                  % (_rows(len(done), "range"), record))
+
+    # Found after the database, which is the likelier reason not to start;
+    # still before any row is written.
+    _, _, as_completed = import_distributed()
+    progress = Progress(sum(p.rows for p in parts), err, unit="rows")
+    results = []
+    failed = 0
+    seconds = 0.0
+    if parts:
+        with contextlib.ExitStack() as cleanup:
+            try:
+                client = start_client(args.scheduler, args.workers, err, cleanup)
+                progress.start = started = time.monotonic()
+                futures = [client.submit(render_range, table, part, options, args.batch,
+                                         stamped, pure=False) for part in parts]
+                ranges = {f.key: part for f, part in zip(futures, parts)}
+                for future in as_completed(futures):
+                    try:
+                        result = future.result()
+                    except (KeyboardInterrupt, SystemExit):
+                        raise
+                    except BaseException as error:  # Dask's CancelledError included
+                        failed += 1
+                        part = ranges[future.key]
+                        progress.message("rerender: ids %d..%d failed: %s"
+                                         % (part.first, part.last, one_line(error)))
+                        continue
+                    future.release()
+                    results.append(result)
+                    progress.add(result)
+                    if record:
+                        done.append((result.first, result.last))
+                        save_record(record, table, done)
+                seconds = time.monotonic() - started
+            except KeyboardInterrupt:
+                _quiet_after_ctrl_c(STOPPED_DB)
+                raise
+            finally:
+                progress.finish()
+
+    total = lambda name: sum(getattr(r, name) for r in results)
+    rendered = total("posts")
+    summary = ("rerender: %d rows, %d rendered, %d written, %s in, %s out, %.1f s, "
+               "%.0f posts/s" % (total("lines"), rendered, total("written"),
+                                 _megabytes(total("bytes_in")), _megabytes(total("bytes_out")),
+                                 seconds, rendered / seconds if seconds > 0 else 0.0))
+    if total("fresh"):
+        summary += "; %d already stamped as this run would" % total("fresh")
+    if total("null"):
+        summary += "; %s with NULL Markdown skipped" % _rows(total("null"), "row")
+    if total("changed"):
+        summary += ("; %d changed underneath (left to the site's own write)"
+                    % total("changed"))
+    if failed:
+        summary += "; %s failed" % _rows(failed, "range")
+    err.write(summary + "\n")
+    if record and not failed:
+        # Every row has been rendered: the next run starts over.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(record)
+    elif record and failed:
+        err.write("rerender: run the same command again to finish; the ranges done are "
+                  "recorded in %s\n" % record)
+    return 1 if failed else 0
+
+
 def _positive(text: str) -> int:
     value = int(text)
     if value < 1:
@@ -398,10 +508,26 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
                "malformed lines or failed partitions; 2 the run could not start; "
                "130 stopped by Ctrl-C (run the same command again to resume)."
                % KEY_VARIABLE)
-    parser.add_argument("input", metavar="INPUT",
+    parser.add_argument("input", metavar="INPUT", nargs="?",
                         help="a JSON Lines file, or a directory of .jsonl files")
-    parser.add_argument("output", metavar="OUTPUT",
+    parser.add_argument("output", metavar="OUTPUT", nargs="?",
                         help="directory for the output partitions")
+    db = parser.add_argument_group(
+        "a database instead of files",
+        "--db URL --table TABLE --id ID --source MARKDOWN --target HTML: re-render "
+        "the rows of a table in place, a batch per transaction, never over a row "
+        "whose Markdown changed after it was read")
+    db.add_argument("--db", metavar="URL",
+                    help="sqlite:///PATH (sqlite:////abs/path) or a postgresql:// URL")
+    db.add_argument("--table", metavar="TABLE", help="the table of posts")
+    db.add_argument("--id", metavar="COLUMN", help="its integer key")
+    db.add_argument("--source", metavar="COLUMN", help="the column of Markdown")
+    db.add_argument("--target", metavar="COLUMN", help="the column that gets the HTML")
+    db.add_argument("--stamp", metavar="COLUMN",
+                    help="a text column that gets the version and options that made "
+                         "the HTML; rows already stamped so are skipped")
+    db.add_argument("--batch", type=_positive, metavar="ROWS", default=DEFAULT_BATCH,
+                    help="rows per transaction (default: %(default)d)")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="address of an existing dask.distributed scheduler "
                              "(default: start a local cluster)")
@@ -409,9 +535,8 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
                         help="worker processes of the local cluster "
                              "(default: one per core)")
     parser.add_argument("--partition-bytes", type=_positive, metavar="N",
-                        default=DEFAULT_PARTITION_BYTES,
-                        help="input bytes per partition (default: %(default)d); "
-                             "a resumed run must use the same value")
+                        help="input bytes per partition (default: %d); a resumed run "
+                             "must use the same value" % DEFAULT_PARTITION_BYTES)
     parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
                         help="a site option, as quorbel_markdown.Renderer takes it, "
                              "in text form (true/false for a boolean, tokens "
@@ -422,6 +547,24 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
     args = parser.parse_args(argv)
     if args.scheduler is not None and args.workers is not None:
         parser.error("--workers applies to the local cluster only")
+    if args.db is not None:
+        if args.input is not None:
+            parser.error("give either INPUT OUTPUT or --db, not both")
+        if args.partition_bytes is not None:
+            parser.error("--partition-bytes applies to files only")
+        missing = [name for name in ("table", "id", "source", "target")
+                   if getattr(args, name) is None]
+        if missing:
+            parser.error("--db needs --%s" % " --".join(missing))
+    else:
+        if args.output is None:
+            parser.error("give INPUT and OUTPUT, or --db URL")
+        given = [name for name in ("table", "id", "source", "target", "stamp")
+                 if getattr(args, name) is not None]
+        if given or args.batch != DEFAULT_BATCH:
+            parser.error("--%s applies to --db only" % (given[0] if given else "batch"))
+        if args.partition_bytes is None:
+            args.partition_bytes = DEFAULT_PARTITION_BYTES
     return args
 
 
@@ -429,12 +572,16 @@ def main(argv: Sequence[str] | None = None) -> int:
     try:
         args = parse_args(argv)
         options = site_options(args.option, os.environb)
+        if args.db is not None:
+            return run_db(args, options, sys.stderr)
         return run(args, options, sys.stderr)
     except UsageError as error:
         sys.stderr.write("rerender: could not start: %s\n" % error)
         return 2
     except KeyboardInterrupt:
-        say_stopped(sys.stderr)
+        given = sys.argv[1:] if argv is None else argv
+        on_db = any(a == "--db" or a.startswith("--db=") for a in given)
+        say_stopped(sys.stderr, STOPPED_DB if on_db else STOPPED)
         return 130
 
 
