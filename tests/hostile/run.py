@@ -10,7 +10,9 @@ input does; more than five times means work or output that is not linear in
 the input, and fails. Memory is counted above what an empty document takes,
 and small figures are raised to a noise floor first (4 MiB, 10 ms) so that a
 millisecond of jitter cannot fail a shape. A shape whose time grew too much
-is measured twice more and judged on its fastest runs.
+is measured up to four more times and judged on its fastest runs: with the
+options run the suite times twice as many shapes, and a busy machine now and
+then slows one run of a pair by a fifth.
 
 Given the test tool render_with (the conversion with site options through
 the C interface), every shape runs again through it with the options that
@@ -240,7 +242,7 @@ def check(binary, args, name, make, base_memory):
         figures.append([len(out), seconds, max(peak - base_memory, 0)])
     (out1, t1, m1), (out4, t4, m4) = figures
     time_growth = growth(t1, t4, TIME_FLOOR)
-    for _ in range(2):
+    for _ in range(4):
         if time_growth <= GROWTH_LIMIT:
             break
         t1 = min(t1, run(binary, docs[0], args)[3])
