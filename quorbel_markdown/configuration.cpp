@@ -31,16 +31,11 @@ static_assert(kRendererFlags == 0x7800 && kExtensions == 0x4df);
 constexpr std::string_view kLanguageClass =
     "^language-[A-Za-z0-9_+#.-]{1,40}$";
 
-// The tokens of a space-separated list, each once, in order.
-std::vector<std::string> tokensOf(std::string_view list, bool lower) {
-  std::vector<std::string> tokens;
-  for (std::string_view token : splitTokens(list)) {
-    std::string t = lower ? lowerAscii(token) : std::string(token);
-    bool seen = false;
-    for (const std::string& u : tokens) seen = seen || u == t;
-    if (!seen) tokens.push_back(std::move(t));
-  }
-  return tokens;
+// The tokens of a space-separated list; the policy lower-cases scheme names
+// and writes each rel token once.
+std::vector<std::string> tokensOf(std::string_view list) {
+  const std::vector<std::string_view> tokens = splitTokens(list);
+  return std::vector<std::string>(tokens.begin(), tokens.end());
 }
 
 }  // namespace
@@ -69,7 +64,7 @@ Configuration::Configuration(const SiteOptions& o,
     rendererFlags_ |= markdown::RenderFootnoteReturnLinks;
   }
 
-  policy_ = sanitizer::UGCPolicy(tokensOf(o.urlSchemes, true));
+  policy_ = sanitizer::UGCPolicy(tokensOf(o.urlSchemes));
   if (o.codeLanguageClass) {
     policy_.AllowAttrs({"class"})
         .Matching(sanitizer::compilePattern(kLanguageClass))
@@ -77,7 +72,7 @@ Configuration::Configuration(const SiteOptions& o,
   }
   // The site's rel tokens in its order; "nofollow" is one of them or none.
   policy_.RequireNoFollowOnLinks(false);
-  policy_.RequireRelOnLinks(tokensOf(o.linkRel, false));
+  policy_.RequireRelOnLinks(tokensOf(o.linkRel));
   if (o.linksNewTab) {
     policy_.AddTargetBlankToFullyQualifiedLinks(true);
     policy_.RequireRelOnFullyQualifiedLinks({"noopener", "noreferrer"});

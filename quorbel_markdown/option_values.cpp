@@ -2,6 +2,7 @@
 #include "quorbel_markdown/option_values.h"
 
 #include "sanitizer/url.h"
+#include "text/ascii.h"
 
 namespace quorbel {
 
@@ -19,9 +20,7 @@ std::vector<std::string_view> splitTokens(std::string_view list) {
 
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = ascii::lower(c);
   return out;
 }
 

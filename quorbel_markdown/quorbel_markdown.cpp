@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,22 +14,41 @@
 
 #include "quorbel_markdown/safe_html.h"
 
-// The options as set, what they build when they go together, and the
-// message of the last refusal.
+// The options as set, whether they go together, the message of the last
+// refusal, and what they build. Building a configuration costs about as
+// much as rendering dozens of posts, so it waits for the first render after
+// the options last changed instead of following every set.
 struct quorbel_markdown_options {
   quorbel::SiteOptions options;
-  std::optional<quorbel::SafeHtmlRenderer> renderer;
+  bool usable = true;
   std::string error;
 
-  // Builds the renderer, or records why the options cannot render yet.
-  void rebuild() {
-    renderer.reset();
+  struct Built {
+    std::once_flag once;
+    std::optional<quorbel::SafeHtmlRenderer> renderer;
+  };
+  std::unique_ptr<Built> built = std::make_unique<Built>();
+
+  // After a change: drops what the old options built and records why the
+  // new ones cannot render, if they cannot.
+  void changed() {
+    built = std::make_unique<Built>();
+    usable = true;
+    error.clear();
     try {
-      renderer.emplace(options);
-      error.clear();
+      quorbel::CheckOptions(options);
     } catch (const quorbel::OptionError& e) {
+      usable = false;
       error = e.what();
     }
+  }
+
+  // The renderer, built by the first render that asks; renders on several
+  // threads at once build it once. Null when the options cannot render.
+  const quorbel::SafeHtmlRenderer* renderer() const {
+    if (!usable) return nullptr;
+    std::call_once(built->once, [this] { built->renderer.emplace(options); });
+    return &*built->renderer;
   }
 };
 
@@ -63,9 +84,7 @@ extern "C" char* quorbel_markdown_render(const char* text, size_t len,
 
 extern "C" quorbel_markdown_options* quorbel_markdown_options_new(void) {
   try {
-    auto* options = new quorbel_markdown_options;
-    options->rebuild();
-    return options;
+    return new quorbel_markdown_options;
   } catch (...) {
     return nullptr;
   }
@@ -88,10 +107,11 @@ extern "C" int quorbel_markdown_options_set(quorbel_markdown_options* options,
                  ? QUORBEL_MARKDOWN_UNKNOWN_OPTION
                  : QUORBEL_MARKDOWN_BAD_VALUE;
     }
-    options->rebuild();
+    options->changed();
     return QUORBEL_MARKDOWN_OK;
   } catch (...) {
-    options->renderer.reset();
+    // What the old options built may no longer match them.
+    options->usable = false;
     options->error = "out of memory";
     return QUORBEL_MARKDOWN_NO_MEMORY;
   }
@@ -113,9 +133,10 @@ extern "C" char* quorbel_markdown_render_with(
     size_t* out_len) {
   if (out_len != nullptr) *out_len = 0;
   if (options == nullptr) return quorbel_markdown_render(text, len, out_len);
-  if (!options->renderer) return nullptr;
   try {
-    return copyOut(options->renderer->Render(bytes(text, len)), out_len);
+    const quorbel::SafeHtmlRenderer* renderer = options->renderer();
+    if (renderer == nullptr) return nullptr;
+    return copyOut(renderer->Render(bytes(text, len)), out_len);
   } catch (...) {
     return nullptr;
   }

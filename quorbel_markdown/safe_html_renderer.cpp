@@ -14,15 +14,18 @@ struct SafeHtmlRenderer::State {
   std::optional<ImageProxy> imageProxy;
   std::optional<quorbel::Configuration> built;
 
+  // The configuration checks the options; the proxy its hook calls is made
+  // once they have passed, before any document is rendered.
   explicit State(const SiteOptions& options) {
-    CheckOptions(options);
     std::function<void(std::string&)> rewriteImage;
     if (!options.imageProxy.empty()) {
-      const ImageProxy& proxy = imageProxy.emplace(
-          *imageProxyBase(options.imageProxy), options.imageProxyKey);
-      rewriteImage = [&proxy](std::string& url) { proxy.rewrite(url); };
+      rewriteImage = [this](std::string& url) { imageProxy->rewrite(url); };
     }
     built.emplace(options, std::move(rewriteImage));
+    if (!options.imageProxy.empty()) {
+      imageProxy.emplace(*imageProxyBase(options.imageProxy),
+                         options.imageProxyKey);
+    }
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;

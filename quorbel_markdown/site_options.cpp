@@ -125,12 +125,12 @@ void SetOption(SiteOptions& options, std::string_view name,
     checkUrlSchemes(value);
     options.urlSchemes = value;
   } else {
-    throw OptionError(Kind::UnknownName,
-                      "unknown option " + quoted(name) + "; the options are "
-                      "hard_breaks, typography, code_language_class, "
-                      "heading_ids, footnotes, id_prefix, link_rel, "
-                      "links_new_tab, image_proxy, image_proxy_key, "
-                      "url_schemes");
+    std::string message = "unknown option " + quoted(name) + "; the options are ";
+    for (std::string_view known : OptionNames()) {
+      if (known != OptionNames().front()) message += ", ";
+      message += known;
+    }
+    throw OptionError(Kind::UnknownName, message);
   }
 }
 
