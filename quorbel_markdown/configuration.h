@@ -24,6 +24,8 @@ class Configuration {
   Configuration& operator=(const Configuration&) = delete;
 
   const SiteOptions& options() const { return options_; }
+  // The sanitizer policy the options come to.
+  const sanitizer::Policy& policy() const { return policy_; }
 
   // The engine's HTML, before the sanitizer.
   std::string unsanitized(std::string_view markdown) const;
