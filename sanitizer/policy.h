@@ -156,6 +156,10 @@ class QUORBEL_MARKDOWN_API Policy {
   std::string SanitizeBytes(std::string_view html) const;
   // Sanitizes everything the stream yields; empty when reading fails.
   std::string SanitizeReader(std::istream& html) const;
+  // Sanitize for a caller that gives its input up: the input's pages go
+  // back to the kernel as the sanitizer moves past them, so that a large
+  // document and its output are never both wholly resident. Same bytes.
+  std::string SanitizeReleasingInput(std::string&& html) const;
 
  private:
   friend QUORBEL_MARKDOWN_API Policy NewPolicy();

@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "sanitizer/balance.h"
 #include "sanitizer/element_rules.h"
 #include "sanitizer/entities.h"
+#include "sanitizer/input_release.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
@@ -473,8 +475,12 @@ class InputNesting {
 // The token loop. `skipElementContent` is a single flag: the text inside a
 // content-skipping element that is not allowed is dropped until the end tag
 // of any such element. Every kept tag goes through the balancer, which keeps
-// the output well nested.
-void sanitize(const Policy& p, std::string_view html, std::string& out) {
+// the output well nested. With `release`, the input bytes the loop has
+// passed are given back as it goes: nothing kept across tokens (the
+// balancer's and the nesting's names are the policy's, the rules' and the
+// ids' are copies) points into the input.
+void sanitize(const Policy& p, std::string_view html, std::string& out,
+              InputRelease* release = nullptr) {
   out.reserve(html.size() + html.size() / 8 + 16);
   Tokenizer tokenizer(html);
   Balancer balancer(out);
@@ -483,7 +489,12 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
   IdRegistry ids(p);
   const LinkMarks marks(p);
   bool skipElementContent = false;
+  size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   for (;;) {
+    if (tokenizer.position() >= releaseAt) [[unlikely]] {
+      release->release(tokenizer.position());
+      releaseAt = release->nextPosition();
+    }
     const TokenType type = tokenizer.next();
     // Ordinary text is decoded as it is copied, unless the balancer has to
     // see it first.
@@ -564,6 +575,15 @@ std::string Policy::Sanitize(std::string_view html) const {
   if (isBlank(html)) return std::string(html);
   std::string out;
   sanitize(*this, html, out);
+  return out;
+}
+
+std::string Policy::SanitizeReleasingInput(std::string&& html) const {
+  std::string input = std::move(html);
+  if (isBlank(input)) return input;
+  std::string out;
+  InputRelease release(input);
+  sanitize(*this, input, out, &release);
   return out;
 }
 
