@@ -193,8 +193,9 @@ std::optional<std::string> validURL(const Policy& p, std::string_view value,
                                     bool& namesHost) {
   namesHost = false;
   if (!p.requireParseableURLs) return std::string(value);
-  if (value.find_first_of(" \t\n") != std::string_view::npos) {
-    return std::nullopt;
+  // A byte loop: find_first_of searches the set once per byte of value.
+  for (const char c : value) {
+    if (c == ' ' || c == '\t' || c == '\n') return std::nullopt;
   }
   std::optional<URL> url = parseURL(value);
   if (!url) return std::nullopt;
@@ -507,7 +508,7 @@ class InputNesting {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.name == nullptr) continue;
