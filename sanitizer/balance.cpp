@@ -5,6 +5,7 @@
 // pop implicitly gets its end tag written here first.
 #include "sanitizer/balance.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "text/ascii.h"
@@ -182,7 +183,7 @@ Balancer::Balancer(std::string& out) : out_(out) { stack_.reserve(32); }
 
 const Balancer::Info& Balancer::lookup(std::string_view name) {
   const uint64_t address = reinterpret_cast<uintptr_t>(name.data());
-  Cached& c = cache_[(address * 0x9E3779B97F4A7C15ull) >> 56];
+  Cached& c = cache_[(address * 0x9E3779B97F4A7C15ull) >> 58];
   if (c.name.data() != name.data() || c.name.size() != name.size()) {
     c = Cached{name, &infoOf(name)};
   }
@@ -231,6 +232,18 @@ ptrdiff_t Balancer::find(Kind kind, std::string_view name,
 }
 
 void Balancer::writeEnd(std::string_view name) {
+  // Written on nearly every element: one append, not three, for the
+  // usual short name.
+  constexpr size_t kShort = 16;
+  if (name.size() <= kShort) {
+    char tag[kShort + 3];
+    tag[0] = '<';
+    tag[1] = '/';
+    std::memcpy(tag + 2, name.data(), name.size());
+    tag[name.size() + 2] = '>';
+    out_.append(tag, name.size() + 3);
+    return;
+  }
   out_.append("</");
   out_.append(name);
   out_.push_back('>');
@@ -283,6 +296,23 @@ bool Balancer::beginStart(std::string_view name) {
   if (info.kind == Kind::Refused) return false;
   // Room for the tag and the two table parts it may imply.
   if (stack_.size() + 3 > kMaxDepth) return false;
+  // Elements that close nothing when they start: every mode but a column
+  // group hands them to the body's rules, which open them where they
+  // stand (or, for a void element, write them without opening anything).
+  switch (info.kind) {
+    case Kind::Other:
+    case Kind::Formatting:
+    case Kind::Marker:
+    case Kind::Ruby:
+      if (mode() == Mode::InColumnGroup) break;
+      pushOwn(name, info);
+      return true;
+    case Kind::Void:
+      if (mode() == Mode::InColumnGroup) break;
+      return true;
+    default:
+      break;
+  }
   return runStart(name, info);
 }
 
@@ -504,6 +534,16 @@ Balancer::Step Balancer::startInColumnGroup(std::string_view name,
 }
 
 void Balancer::end(std::string_view name) {
+  // The end tag of the current node, which the output opened: in every
+  // mode the rules find that node first and close just it.
+  if (!stack_.empty()) {
+    const Open& top = stack_.back();
+    if (top.name.data() == name.data() && top.name.size() == name.size() &&
+        top.written) {
+      closeTop();
+      return;
+    }
+  }
   const Info& info = lookup(name);
   if (info.kind == Kind::Refused) return;
   if (info.kind == Kind::Void && name == "br") {

@@ -151,7 +151,7 @@ class Balancer {
   std::vector<Open> stack_;
   std::array<uint32_t, 32> counts_{};  // open elements per kind
   bool pushedOwn_ = false;             // the last start tag opened an element
-  std::array<Cached, 256> cache_{};
+  std::array<Cached, 64> cache_{};
 };
 
 }  // namespace sanitizer

@@ -1,18 +1,18 @@
-// What a policy says about an element name, remembered for the names a run
-// meets again and again. Internal to the sanitizing engine.
+// What a policy says about an element name, answered from one table made
+// from the policy's three name tables. Internal to the sanitizing engine.
 //
-// A fragment uses a handful of element names thousands of times each.
-// Asking the policy's three name tables every time hashes the name three
-// times; a small table of the names met so far, keyed by their length and
-// two of their bytes, answers a repeated name with one short comparison.
-// Every answer is still the policy's own: a name not in the table, or one
-// too long to keep, is looked up in the policy.
+// Every tag of a run asks about its name. Asking the policy's tables hashes
+// the name three times, and remembering the answers per run costs a short
+// post more than the asking saves. The policy keeps one table instead, made
+// by the first run that needs it and made again when the name tables have
+// grown since: names are only ever added to them, and the rules of an added
+// name stay where they are, so equal sizes mean the same names.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sanitizer/policy.h"
 
@@ -26,74 +26,74 @@ struct elementRules {
   bool skipContent = false;   // in setOfElementsToSkipContent
 };
 
-class elementRulesCache {
+// Every name of a policy's three element tables with its rules, in an
+// open-addressing table; a name in none of them has no rules.
+class ElementTable {
  public:
-  explicit elementRulesCache(const Policy& policy) : policy_(policy) {}
+  explicit ElementTable(const Policy& policy);
+
+  // Whether the policy's element tables still hold the names this was
+  // made from.
+  bool current(const Policy& policy) const {
+    return elements_ == policy.elsAndAttrs.size() &&
+           withoutAttrs_ == policy.setOfElementsWithoutAttrs.size() &&
+           skipContent_ == policy.setOfElementsToSkipContent.size();
+  }
 
   // The policy's rules for the (lower-cased) element `name`.
-  const elementRules& of(std::string_view name) {
-    if (name.size() - 1 < kLongestKept) {  // 1 to kLongestKept bytes
-      const entry& e = entries_[slotOf(name)];
-      if (e.used && sameName(e.name, name)) return e.rules;
+  const elementRules& of(std::string_view name) const {
+    if (name.empty()) return emptyName_;
+    for (size_t i = slotOf(name);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.name.size() == name.size() && sameBytes(s.name, name)) {
+        return s.rules;
+      }
+      if (s.name.empty()) return none_;
     }
-    return miss(name);
   }
 
  private:
-  static constexpr size_t kSlots = 64;
-  static constexpr size_t kLongestKept = 32;
-
-  struct entry {
-    std::string name;
+  struct Slot {
+    std::string_view name;  // the policy's key; empty: a free slot
     elementRules rules;
-    bool used = false;
   };
 
   // Names are short: a byte loop beats a call to compare them.
-  static bool sameName(const std::string& kept, std::string_view name) {
-    if (kept.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      if (kept[i] != name[i]) return false;
+  static bool sameBytes(std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
     }
     return true;
   }
 
-  static size_t slotOf(std::string_view name) {
+  size_t slotOf(std::string_view name) const {
     const size_t n = name.size();
-    return (n * 31 + static_cast<unsigned char>(name[0]) * 7 +
-            static_cast<unsigned char>(name[n - 1])) %
-           kSlots;
+    const size_t h = (n * 131 + static_cast<unsigned char>(name[0])) * 131 +
+                     static_cast<unsigned char>(name[n - 1]) * 7 +
+                     static_cast<unsigned char>(name[n / 2]);
+    return (h * 0x9E3779B97F4A7C15ull >> 40) & mask_;
   }
 
-  // A name not in the table: asks the policy, and keeps the answer when the
-  // name is short enough.
-  [[gnu::noinline]] const elementRules& miss(std::string_view name) {
-    if (name.empty() || name.size() > kLongestKept) {
-      uncached_ = lookUp(name);
-      return uncached_;
-    }
-    entry& e = entries_[slotOf(name)];
-    e.name.assign(name);
-    e.rules = lookUp(name);
-    e.used = true;
-    return e.rules;
-  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t elements_;
+  size_t withoutAttrs_;
+  size_t skipContent_;
+  elementRules none_;       // for names in no table
+  elementRules emptyName_;  // for the empty name, kept out of the slots
+};
 
-  elementRules lookUp(std::string_view name) const {
-    elementRules rules;
-    auto element = policy_.elsAndAttrs.find(name);
-    if (element != policy_.elsAndAttrs.end()) {
-      rules.attrs = &element->second;
-      rules.name = &element->first;
-    }
-    rules.withoutAttrs = policy_.setOfElementsWithoutAttrs.contains(name);
-    rules.skipContent = policy_.setOfElementsToSkipContent.contains(name);
-    return rules;
-  }
+// What one run reads the rules from: the policy's table.
+class elementRulesCache {
+ public:
+  explicit elementRulesCache(const Policy& policy)
+      : table_(policy.elementTable()) {}
 
-  const Policy& policy_;
-  std::array<entry, kSlots> entries_;
-  elementRules uncached_;
+  // The policy's rules for the (lower-cased) element `name`.
+  const elementRules& of(std::string_view name) const { return table_.of(name); }
+
+ private:
+  const ElementTable& table_;
 };
 
 }  // namespace sanitizer

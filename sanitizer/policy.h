@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +55,27 @@ using urlRewrite = std::function<bool(std::string_view element,
 using Names = std::initializer_list<std::string_view>;
 
 class Policy;
+class ElementTable;
+
+// Holds the table of element rules that sanitizing runs read, made from a
+// policy's element tables by the first run that needs it; see
+// sanitizer/element_rules.h. A copy starts empty: the table points into the
+// tables it was made from.
+class QUORBEL_MARKDOWN_API ElementTableSlot {
+ public:
+  ElementTableSlot() = default;
+  ElementTableSlot(const ElementTableSlot&) noexcept {}
+  ElementTableSlot& operator=(const ElementTableSlot&) noexcept;
+  ~ElementTableSlot();
+
+  // The table for `policy`'s tables as they are; made when there is none
+  // yet or the tables have grown. Safe for concurrent runs.
+  const ElementTable& get(const Policy& policy) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::atomic<const ElementTable*> table_{nullptr};
+};
 
 // Returned by Policy::AllowAttrs; records its attribute names, with an
 // optional pattern, on elements or globally. Use within one expression.
@@ -149,6 +172,9 @@ class QUORBEL_MARKDOWN_API Policy {
   // Table elements with their layout attributes.
   Policy& AllowTables();
 
+  // The table of element rules that runs read (made on first use).
+  const ElementTable& elementTable() const { return elementTable_.get(*this); }
+
   // The HTML with everything the policy does not allow removed; blank input
   // (only Unicode white space) comes back unchanged.
   std::string Sanitize(std::string_view html) const;
@@ -156,6 +182,10 @@ class QUORBEL_MARKDOWN_API Policy {
   std::string SanitizeBytes(std::string_view html) const;
   // Sanitizes everything the stream yields; empty when reading fails.
   std::string SanitizeReader(std::istream& html) const;
+  // Sanitize for a caller that gives its input up: the input's pages go
+  // back to the kernel as the sanitizer moves past them, so that a large
+  // document and its output are never both wholly resident. Same bytes.
+  std::string SanitizeReleasingInput(std::string&& html) const;
 
  private:
   friend QUORBEL_MARKDOWN_API Policy NewPolicy();
@@ -166,6 +196,8 @@ class QUORBEL_MARKDOWN_API Policy {
   void addDefaultElementsWithoutAttrs();
   void addDefaultSkipElementContent();
   Policy& allowImageAttributes();
+
+  ElementTableSlot elementTable_;
 };
 
 // A policy that allows no element yet, holding the default sets of

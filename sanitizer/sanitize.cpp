@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "sanitizer/balance.h"
 #include "sanitizer/element_rules.h"
 #include "sanitizer/entities.h"
+#include "sanitizer/input_release.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
@@ -67,6 +69,30 @@ void appendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
+// The references that stand for one of the escaped characters, written
+// as that character's escape: the bytes that decoding and then escaping
+// them would write. Markup-generating text is full of them.
+struct EscapedReference {
+  std::string_view name;  // after the '&', with its ';'
+  std::string_view escape;
+};
+constexpr EscapedReference kEscapedReferences[] = {
+    {"quot;", "&#34;"}, {"amp;", "&amp;"}, {"lt;", "&lt;"},
+    {"gt;", "&gt;"},    {"#39;", "&#39;"}, {"#34;", "&#34;"},
+};
+
+// When `text` (the bytes after an '&') starts with one of those
+// references: appends its escape and returns the bytes used; 0 otherwise.
+size_t appendEscapeOfReference(std::string& out, std::string_view text) {
+  for (const EscapedReference& r : kEscapedReferences) {
+    if (text.starts_with(r.name)) {
+      out.append(r.escape);
+      return r.name.size();
+    }
+  }
+  return 0;
+}
+
 // Appends ordinary text as it stands in the input, decoded as the tokenizer
 // decodes it (line endings folded, references decoded) and escaped as
 // appendEscaped does, in one pass: the bytes that decoding stops at (CR and
@@ -83,6 +109,10 @@ void appendTextEscaped(std::string& out, std::string_view raw) {
         if (run < raw.size() && raw[run] == '\n') ++run;
         break;
       case '&': {
+        if (const size_t used = appendEscapeOfReference(out, raw.substr(run))) {
+          run += used;
+          break;
+        }
         decoded.clear();
         const size_t used = appendCharacterReference(
             raw.substr(run), ReferenceContext::Text, decoded);
@@ -156,11 +186,16 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
   return !pattern || pattern->PartialMatch(attr.value);
 }
 
-// The URL text to write for `value`, or nullopt when it is rejected.
-std::optional<std::string> validURL(const Policy& p, std::string_view value) {
+// The URL text to write for `value`, or nullopt when it is rejected;
+// `namesHost` tells whether the URL it parsed names a host, which the
+// written text, parsed again, does too.
+std::optional<std::string> validURL(const Policy& p, std::string_view value,
+                                    bool& namesHost) {
+  namesHost = false;
   if (!p.requireParseableURLs) return std::string(value);
-  if (value.find_first_of(" \t\n") != std::string_view::npos) {
-    return std::nullopt;
+  // A byte loop: find_first_of searches the set once per byte of value.
+  for (const char c : value) {
+    if (c == ' ' || c == '\t' || c == '\n') return std::nullopt;
   }
   std::optional<URL> url = parseURL(value);
   if (!url) return std::nullopt;
@@ -168,11 +203,13 @@ std::optional<std::string> validURL(const Policy& p, std::string_view value) {
     auto scheme = p.allowURLSchemes.find(url->scheme);
     if (scheme == p.allowURLSchemes.end()) return std::nullopt;
     if (scheme->second && !scheme->second(*url)) return std::nullopt;
+    namesHost = !url->host.empty();
     return serializeURL(*url);
   }
   if (!p.allowRelativeURLs) return std::nullopt;
   std::string serialized = serializeURL(*url);
   if (serialized.empty()) return std::nullopt;
+  namesHost = !url->host.empty();
   return serialized;
 }
 
@@ -228,18 +265,23 @@ class LinkMarks {
   bool active() const { return active_; }
 
   // Adds the rel tokens and target="_blank" to a link, rewriting an
-  // existing rel or target in place.
+  // existing rel or target in place. A link is external when one of its
+  // hrefs names a host: `hrefsNameHost` when the caller knows, else each
+  // href is parsed here.
   [[gnu::noinline]] void mark(std::string_view element,
-                              std::vector<Attribute>& attrs) const {
+                              std::vector<Attribute>& attrs,
+                              std::optional<bool> hrefsNameHost) const {
     bool hasHref = false;
     bool externalLink = false;
     for (const Attribute& attr : attrs) {
       if (attr.key != "href") continue;
       hasHref = true;
+      if (hrefsNameHost) break;
       std::optional<URL> url = parseURL(attr.value);
       if (url && !url->host.empty()) externalLink = true;
     }
     if (!hasHref) return;
+    if (hrefsNameHost) externalLink = *hrefsNameHost;
 
     const std::string& rel = externalLink ? hosts_ : relative_;
     const bool addTargetBlank = externalLink && targetBlank_;
@@ -368,17 +410,28 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
   if (ids.active()) ids.apply(element, attrs);
   if (attrs.empty() || !linkable(element)) return;
 
+  // Whether a kept URL names a host, for link marking: known from the
+  // parses that accepted the URLs, unless a rewrite changed one of them.
+  std::optional<bool> urlsNameHost;
   if (p.requireParseableURLs) {
     const std::string_view urlKey = urlAttribute(element);
     const bool inPageLinks =
         ids.active() && (element == "a" || element == "area");
+    urlsNameHost = false;
     kept = 0;
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (attrs[i].key == urlKey) {
-        std::optional<std::string> url = validURL(p, attrs[i].value);
+        bool namesHost = false;
+        std::optional<std::string> url = validURL(p, attrs[i].value, namesHost);
         if (!url) continue;
+        // An in-page URL ("#x") names no host, prefixed or not.
         if (inPageLinks) ids.applyToFragment(*url);
-        if (p.rewriteURL && !p.rewriteURL(element, urlKey, *url)) continue;
+        if (p.rewriteURL) {
+          const std::string accepted = marks.active() ? *url : std::string();
+          if (!p.rewriteURL(element, urlKey, *url)) continue;
+          if (marks.active() && *url != accepted) urlsNameHost.reset();
+        }
+        if (urlsNameHost && namesHost) urlsNameHost = true;
         attrs[i].value = std::move(*url);
       }
       if (kept != i) attrs[kept] = std::move(attrs[i]);
@@ -389,7 +442,7 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
 
   if (marks.active() && !attrs.empty() &&
       (element == "a" || element == "area" || element == "link")) {
-    marks.mark(element, attrs);
+    marks.mark(element, attrs, urlsNameHost);
   }
 }
 
@@ -455,7 +508,7 @@ class InputNesting {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
     old.swap(slots_);
     for (const Slot& s : old) {
       if (s.name == nullptr) continue;
@@ -473,8 +526,12 @@ class InputNesting {
 // The token loop. `skipElementContent` is a single flag: the text inside a
 // content-skipping element that is not allowed is dropped until the end tag
 // of any such element. Every kept tag goes through the balancer, which keeps
-// the output well nested.
-void sanitize(const Policy& p, std::string_view html, std::string& out) {
+// the output well nested. With `release`, the input bytes the loop has
+// passed are given back as it goes: nothing kept across tokens (the
+// balancer's and the nesting's names are the policy's, the rules' and the
+// ids' are copies) points into the input.
+void sanitize(const Policy& p, std::string_view html, std::string& out,
+              InputRelease* release = nullptr) {
   out.reserve(html.size() + html.size() / 8 + 16);
   Tokenizer tokenizer(html);
   Balancer balancer(out);
@@ -483,7 +540,12 @@ void sanitize(const Policy& p, std::string_view html, std::string& out) {
   IdRegistry ids(p);
   const LinkMarks marks(p);
   bool skipElementContent = false;
+  size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   for (;;) {
+    if (tokenizer.position() >= releaseAt) [[unlikely]] {
+      release->release(tokenizer.position());
+      releaseAt = release->nextPosition();
+    }
     const TokenType type = tokenizer.next();
     // Ordinary text is decoded as it is copied, unless the balancer has to
     // see it first.
@@ -564,6 +626,15 @@ std::string Policy::Sanitize(std::string_view html) const {
   if (isBlank(html)) return std::string(html);
   std::string out;
   sanitize(*this, html, out);
+  return out;
+}
+
+std::string Policy::SanitizeReleasingInput(std::string&& html) const {
+  std::string input = std::move(html);
+  if (isBlank(input)) return input;
+  std::string out;
+  InputRelease release(input);
+  sanitize(*this, input, out, &release);
   return out;
 }
 

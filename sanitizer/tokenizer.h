@@ -79,6 +79,10 @@ class Tokenizer {
   // otherwise. Lets a caller that writes the text decode as it copies.
   std::string_view rawText() const { return rawText_; }
 
+  // How far the input has been read: later calls of next() read from here
+  // on, and never look at the bytes before it again.
+  size_t position() const { return pos_; }
+
  private:
   // Each reader starts at pos_ and leaves pos_ after what it consumed; one
   // that returns false has consumed input that yields no token.

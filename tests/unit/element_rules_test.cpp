@@ -1,14 +1,17 @@
-// The per-run table of element rules answers exactly as the policy's own
-// tables, for names met once or many times, names that share a slot, and
-// names too long to keep.
+// The table of element rules answers exactly as the policy's own tables,
+// for names met once or many times, names that share a slot, and long
+// names; and keeps answering so as the policy grows, is copied or is
+// assigned.
 #include "sanitizer/element_rules.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sanitizer/policies.h"
+#include "sanitizer/policy.h"
 
 namespace {
 
@@ -51,6 +54,46 @@ TEST(ElementRules, AnswerAsThePolicyDoes) {
       expectPolicyAnswer(p, cache.of(name), name);
     }
   }
+}
+
+TEST(ElementRules, FollowThePolicyThroughGrowthCopyAndAssignment) {
+  Policy p = sanitizer::NewPolicy();
+  p.AllowElements({"b"});
+  const std::vector<std::string> names = {"b",      "blink", "marquee", "p",
+                                          "script", "q",     "span"};
+  auto expectAll = [&names](const Policy& policy) {
+    const elementRulesCache cache(policy);
+    for (const std::string& name : names) {
+      expectPolicyAnswer(policy, cache.of(name), name);
+    }
+  };
+  expectAll(p);
+  EXPECT_EQ(p.Sanitize("<span>x</span><b>y</b>"), "x<b>y</b>");
+
+  // Names added after a run are seen by the next one, however added.
+  p.AllowElements({"blink", "span"});
+  expectAll(p);
+  EXPECT_EQ(p.Sanitize("<span>x</span><b>y</b>"), "<span>x</span><b>y</b>");
+  p.AllowAttrs({"title"}).OnElements({"marquee"});
+  expectAll(p);
+  EXPECT_EQ(p.Sanitize("<marquee title=t>x</marquee>"),
+            "<marquee title=\"t\">x</marquee>");
+
+  // A copy answers from its own tables, also once the original is gone.
+  auto original = std::make_unique<Policy>(p);
+  Policy copy = *original;
+  expectAll(*original);
+  original.reset();
+  expectAll(copy);
+  copy.AllowElements({"q"});
+  expectAll(copy);
+  EXPECT_EQ(copy.Sanitize("<q>x</q>"), "<q>x</q>");
+  EXPECT_EQ(p.Sanitize("<q>x</q>"), "x");
+
+  // Assigned another policy, it answers as that one.
+  copy = sanitizer::NewPolicy();
+  expectAll(copy);
+  EXPECT_EQ(copy.Sanitize("<b>x</b>"), "x");
 }
 
 }  // namespace
