@@ -99,7 +99,7 @@ std::string Configuration::unsanitized(std::string_view markdown) const {
 }
 
 std::string Configuration::render(std::string_view markdown) const {
-  return policy_.SanitizeBytes(unsanitized(markdown));
+  return policy_.SanitizeReleasingInput(unsanitized(markdown));
 }
 
 std::string Configuration::renderReleasingInput(std::string&& markdown) const {
@@ -109,8 +109,9 @@ std::string Configuration::renderReleasingInput(std::string&& markdown) const {
     html = markdown::MarkdownReleasingInput(
         std::move(markdown), renderer.get(), extensions_, growth_);
   }
-  // The engine's HTML is let go when this returns, before the caller writes.
-  return policy_.SanitizeBytes(html);
+  // The engine's HTML goes back to the kernel as the sanitizer moves past
+  // it, so that it and the output are never both wholly resident.
+  return policy_.SanitizeReleasingInput(std::move(html));
 }
 
 }  // namespace quorbel
