@@ -81,8 +81,10 @@ class parser {
   // a long id: an id whose key has another length names no reference.
   std::optional<std::vector<size_t>> refKeyLengths;
 
-  // Document passes (markdown.cpp).
+  // Document passes (markdown.cpp). The first pass returns the normalised
+  // text; firstPassInPlace normalises `text` where it is.
   std::string firstPass(std::string_view input);
+  void firstPassInPlace(std::string& text);
   std::string secondPass(std::string_view text);
 
   // Block dispatcher and paragraphs (block.cpp). `block` stops the program
@@ -125,6 +127,11 @@ class parser {
   size_t oliPrefix(std::string_view data) const;
   size_t list(Buffer& out, std::string_view data, int flags);
   size_t listItem(Buffer& out, std::string_view data, int& flags);
+
+ private:
+  // The first pass over `input`, written to `out` (first_pass_output.h).
+  template <class Output>
+  void normalise(std::string_view input, Output& out);
 };
 
 // Key under which a reference id is stored and looked up: the id decoded as
