@@ -7,19 +7,19 @@
 // few (spaces for a tab, a line feed before a fence, at the end). So the text
 // written so far almost always fits in the input bytes already read, and can
 // be written over them: a large document is then not held, nor touched, a
-// second time. The few bytes that do not fit yet wait aside until reading
-// makes room for them.
+// second time. Where the text does outgrow what was read, its pieces are
+// put in place later (firstPassOverwriter).
 //
 // Both writers take the same calls; positions are indexes into the input,
 // and `readTo` says that every input byte before it has been read, so the
 // writer may overwrite them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace markdown {
 
@@ -43,90 +43,110 @@ class firstPassAppender {
 };
 
 // Writes over the input string, which ends up holding the text.
+//
+// While the text fits in what was read, each piece is moved into place at
+// once. When a piece does not fit, it and every later piece are only noted,
+// with the place of their bytes in the input; the input bytes stay where
+// they are, since nothing is written over them. Once the noted text fits in
+// what was read (definitions and carriage returns taken out make room), or
+// at the end, the noted pieces are put in place from the last to the first:
+// each lies ahead of its bytes in the input, so moving the later ones first
+// overwrites only bytes already moved. Every byte moves at most once.
 class firstPassOverwriter {
  public:
-  explicit firstPassOverwriter(std::string& text)
-      : text_(text), data_(text.data()) {}
+  explicit firstPassOverwriter(std::string& text) : text_(text) {}
 
   // Appends input[from, to); every byte before `from` has been read.
   void copy(size_t from, size_t to) {
-    makeRoom(from);
-    if (waiting() == 0) {
-      if (written_ != from) std::memmove(data_ + written_, data_ + from, to - from);
-      written_ += to - from;
+    if (to == from) return;
+    if (!noted_.empty() && !settle(from)) {
+      if (noted_.back().fill == 0 &&
+          noted_.back().from + noted_.back().length == from) {
+        noted_.back().length += to - from;
+      } else {
+        noted_.push_back({from, to - from, 0});
+      }
+      notedLength_ += to - from;
+      settle(to);
       return;
     }
-    // Bytes are still waiting and these go after them, so they fill the
-    // room from `from` and push the run's last bytes aside in their turn:
-    // the aside stays as small as the surplus rather than growing with the
-    // run.
-    const size_t length = to - from;
-    const size_t pending = waiting();
-    if (pending >= length) {
-      waiting_.append(data_ + from, length);
-      makeRoom(to);
-      return;
+    if (written_ != from) {
+      std::memmove(text_.data() + written_, text_.data() + from, to - from);
     }
-    waiting_.append(data_ + to - pending, pending);
-    std::memmove(data_ + from + pending, data_ + from, length - pending);
-    std::memcpy(data_ + from, waiting_.data() + waitingFrom_, pending);
-    written_ = to;
-    waitingFrom_ += pending;
-    dropGone();
+    written_ += to - from;
   }
 
   // Appends `count` bytes `c`; every byte before `readTo` has been read.
   void fill(size_t count, char c, size_t readTo) {
-    makeRoom(readTo);
-    if (waiting() == 0) {
-      const size_t fits = std::min(count, readTo - written_);
-      std::memset(data_ + written_, c, fits);
-      written_ += fits;
-      count -= fits;
-      if (count == 0) return;
+    if (count == 0) return;
+    if ((noted_.empty() || settle(readTo)) && written_ + count <= readTo) {
+      std::memset(text_.data() + written_, c, count);
+      written_ += count;
+      return;
     }
-    waiting_.append(count, c);
+    noted_.push_back({0, count, c});
+    notedLength_ += count;
   }
 
   // Ends the text: the input has been read to its end.
   void finish() {
-    makeRoom(text_.size());
+    const size_t end = written_ + notedLength_;
+    if (end > text_.capacity()) {
+      // The text outgrew the input's storage: a new string must hold it,
+      // so the noted pieces go straight there rather than moving twice.
+      std::string grown;
+      grown.reserve(end);
+      grown.append(text_, 0, written_);
+      for (const piece& p : noted_) {
+        if (p.fill == 0) {
+          grown.append(text_, p.from, p.length);
+        } else {
+          grown.append(p.length, p.fill);
+        }
+      }
+      text_.swap(grown);
+      return;
+    }
+    if (end > text_.size()) text_.resize(end);
+    if (!noted_.empty()) settle(end);
     text_.resize(written_);
-    text_.append(waiting_, waitingFrom_, std::string::npos);
     if (text_.empty()) text_.push_back('\n');
   }
 
  private:
-  size_t waiting() const { return waiting_.size() - waitingFrom_; }
+  // A noted piece: `length` bytes `fill`, or, when `fill` is 0, the input
+  // bytes from `from`.
+  struct piece {
+    size_t from;
+    size_t length;
+    char fill;
+  };
 
-  // Moves waiting bytes into the read input before `readTo`.
-  void makeRoom(size_t readTo) {
-    const size_t pending = waiting();
-    if (pending == 0) return;
-    const size_t fits = std::min(pending, readTo - written_);
-    std::memcpy(data_ + written_, waiting_.data() + waitingFrom_, fits);
-    written_ += fits;
-    waitingFrom_ += fits;
-    dropGone();
-  }
-
-  void dropGone() {
-    if (waitingFrom_ == waiting_.size()) {
-      waiting_.clear();
-      waitingFrom_ = 0;
-    } else if (waitingFrom_ > waiting_.size() / 2) {
-      // Bytes that keep waiting while others leave: drop the ones gone, so
-      // the aside holds no more than what waits.
-      waiting_.erase(0, waitingFrom_);
-      waitingFrom_ = 0;
+  // Puts the noted pieces in place when they fit before `readTo`; true when
+  // nothing is left noted.
+  bool settle(size_t readTo) {
+    if (written_ + notedLength_ > readTo) return false;
+    char* data = text_.data();
+    size_t at = written_ + notedLength_;
+    for (size_t k = noted_.size(); k-- > 0;) {
+      const piece& p = noted_[k];
+      at -= p.length;
+      if (p.fill == 0) {
+        std::memmove(data + at, data + p.from, p.length);
+      } else {
+        std::memset(data + at, p.fill, p.length);
+      }
     }
+    written_ += notedLength_;
+    notedLength_ = 0;
+    noted_.clear();
+    return true;
   }
 
   std::string& text_;
-  char* data_;
   size_t written_ = 0;
-  std::string waiting_;
-  size_t waitingFrom_ = 0;
+  std::vector<piece> noted_;
+  size_t notedLength_ = 0;
 };
 
 }  // namespace markdown
