@@ -95,8 +95,11 @@ size_t tableHeader(parser& p, Buffer& out, std::string_view data,
                    std::vector<int>& alignments) {
   const size_t headerEnd = lineFeedFrom(data, 0);
   size_t pipes = 0;
-  for (size_t i = 0; i < headerEnd; ++i) {
-    if (isUnescapedPipe(data, i)) ++pipes;
+  // Most lines hold no '|' at all; jump from one to the next within the line.
+  const std::string_view headerLine = data.substr(0, headerEnd);
+  for (size_t i = headerLine.find('|'); i != std::string_view::npos;
+       i = headerLine.find('|', i + 1)) {
+    if (!isBackslashEscaped(headerLine, i)) ++pipes;
   }
   if (pipes == 0) return 0;
   size_t columns = pipes + 1;
