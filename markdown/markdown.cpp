@@ -23,20 +23,46 @@ namespace markdown {
   std::abort();
 }
 
+namespace {
+
+std::array<inlineParser, 256> buildInlineTable(int flags) {
+  std::array<inlineParser, 256> table{};
+  table['*'] = emphasis;
+  table['_'] = emphasis;
+  if (flags & ExtStrikethrough) table['~'] = emphasis;
+  table['`'] = codeSpan;
+  table['\n'] = lineBreak;
+  table['['] = link;
+  table['<'] = leftAngle;
+  table['\\'] = escape;
+  table['&'] = entity;
+  if (flags & ExtAutolink) table[':'] = autoLink;
+  return table;
+}
+
+// The handler table for the extension bits: the four possible tables are
+// built once and shared by every conversion.
+const std::array<inlineParser, 256>& inlineTable(int flags) {
+  static const std::array<std::array<inlineParser, 256>, 4> tables = [] {
+    std::array<std::array<inlineParser, 256>, 4> all{};
+    for (int index = 0; index < 4; ++index) {
+      all[index] = buildInlineTable(((index & 1) ? ExtStrikethrough : 0) |
+                                    ((index & 2) ? ExtAutolink : 0));
+    }
+    return all;
+  }();
+  return tables[((flags & ExtStrikethrough) ? 1 : 0) |
+                ((flags & ExtAutolink) ? 2 : 0)];
+}
+
+}  // namespace
+
 parser::parser(Renderer* renderer, int extensions, size_t inputSize,
                const LaterGrowth& growth)
-    : r(renderer), flags(extensions), budgets(inputSize, growth) {
-  inlineCallback['*'] = emphasis;
-  inlineCallback['_'] = emphasis;
-  if (flags & ExtStrikethrough) inlineCallback['~'] = emphasis;
-  inlineCallback['`'] = codeSpan;
-  inlineCallback['\n'] = lineBreak;
-  inlineCallback['['] = link;
-  inlineCallback['<'] = leftAngle;
-  inlineCallback['\\'] = escape;
-  inlineCallback['&'] = entity;
-  if (flags & ExtAutolink) inlineCallback[':'] = autoLink;
-}
+    : r(renderer),
+      inlineCallback(inlineTable(extensions)),
+      flags(extensions),
+      budgets(inputSize, growth) {}
 
 std::string Markdown(std::string_view input, Renderer* renderer,
                      int extensions, const LaterGrowth& growth) {

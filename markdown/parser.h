@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +58,9 @@ class parser {
   Renderer* r;
   // Definitions by key: the id lower-cased (see referenceKey).
   std::unordered_map<std::string, reference> refs;
-  std::array<inlineParser, 256> inlineCallback{};
+  // Handler by trigger byte, nullptr for none; shared by every parser with
+  // the same extension bits.
+  const std::array<inlineParser, 256>& inlineCallback;
   int flags;
   int nesting = 0;
   int maxNesting = 16;
@@ -70,8 +72,9 @@ class parser {
   expansionBudgets budgets;
   // Footnotes in the order their references were met (may repeat a record).
   std::vector<reference*> notes;
-  // Records made for inline footnotes; a deque keeps pointers stable.
-  std::deque<reference> inlineNotes;
+  // Records made for inline footnotes; a list keeps pointers stable and
+  // costs nothing in a document that has none.
+  std::list<reference> inlineNotes;
   // Closing-line tables of the documents being parsed (document_index.h).
   documentIndexes indexes;
   // Look-ahead tables of the text the innermost parseInline call is parsing,
