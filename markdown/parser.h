@@ -20,6 +20,7 @@
 #include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
+#include "markdown/scratch_buffers.h"
 #include "text/find_bytes.h"
 
 namespace markdown {
@@ -75,6 +76,8 @@ class parser {
   // Records made for inline footnotes; a list keeps pointers stable and
   // costs nothing in a document that has none.
   std::list<reference> inlineNotes;
+  // Buffers the rules render into before handing the result on.
+  scratchBuffers scratch;
   // Closing-line tables of the documents being parsed (document_index.h).
   documentIndexes indexes;
   // Look-ahead tables of the text the innermost parseInline call is parsing,
