@@ -11,7 +11,8 @@ size_t parser::codePrefix(std::string_view data) const {
 }
 
 size_t parser::code(Buffer& out, std::string_view data) {
-  Buffer work;
+  scratchBuffer workScratch(scratch);
+  Buffer& work = workScratch.buffer();
   size_t i = 0;
   while (i < data.size()) {
     size_t beg = i;

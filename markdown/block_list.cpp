@@ -61,7 +61,8 @@ size_t parser::listItem(Buffer& out, std::string_view data, int& listFlags) {
   if (i == 0) return 0;
   while (byteAt(data, i) == ' ') ++i;
 
-  Buffer raw;
+  scratchBuffer rawScratch(scratch);
+  Buffer& raw = rawScratch.buffer();
   size_t line = nextLine(data, 0);
   raw.append(data.substr(i, line - i));
   bool containsBlankLine = false;
@@ -103,7 +104,8 @@ size_t parser::listItem(Buffer& out, std::string_view data, int& listFlags) {
     line = end;
   }
 
-  Buffer contents;
+  scratchBuffer contentsScratch(scratch);
+  Buffer& contents = contentsScratch.buffer();
   std::string_view lead = std::string_view(raw).substr(0, sublist);
   std::string_view nested = std::string_view(raw).substr(sublist);
   if (listFlags & ListItemContainsBlock) {

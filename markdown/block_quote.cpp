@@ -43,11 +43,13 @@ size_t parser::quote(Buffer& out, std::string_view data) {
   };
   size_t rawSize = 0;
   walk([&](std::string_view line) { rawSize += line.size(); });
-  Buffer raw;
+  scratchBuffer rawScratch(scratch);
+  Buffer& raw = rawScratch.buffer();
   raw.reserve(rawSize);
   const size_t end = walk([&](std::string_view line) { raw.append(line); });
 
-  Buffer contents;
+  scratchBuffer contentsScratch(scratch);
+  Buffer& contents = contentsScratch.buffer();
   block(contents, raw);
   r->BlockQuote(out, contents);
   return end;

@@ -62,8 +62,10 @@ bool tableRow(parser& p, Buffer& out, std::string_view row,
               const std::vector<int>& alignments, bool header) {
   const size_t missing = alignments.size() - cellsInRow(row, alignments.size());
   if (missing > 0 && !p.budgets.paddedCells.take(missing)) return false;
-  Buffer cells;
-  Buffer cell;
+  scratchBuffer cellsScratch(p.scratch);
+  scratchBuffer cellScratch(p.scratch);
+  Buffer& cells = cellsScratch.buffer();
+  Buffer& cell = cellScratch.buffer();
   const auto addCell = [&](std::string_view text, int alignment) {
     if (header) {
       p.r->TableHeaderCell(cells, text, alignment);
@@ -95,8 +97,11 @@ size_t tableHeader(parser& p, Buffer& out, std::string_view data,
                    std::vector<int>& alignments) {
   const size_t headerEnd = lineFeedFrom(data, 0);
   size_t pipes = 0;
-  for (size_t i = 0; i < headerEnd; ++i) {
-    if (isUnescapedPipe(data, i)) ++pipes;
+  // Most lines hold no '|' at all; jump from one to the next within the line.
+  const std::string_view headerLine = data.substr(0, headerEnd);
+  for (size_t i = headerLine.find('|'); i != std::string_view::npos;
+       i = headerLine.find('|', i + 1)) {
+    if (!isBackslashEscaped(headerLine, i)) ++pipes;
   }
   if (pipes == 0) return 0;
   size_t columns = pipes + 1;
@@ -151,11 +156,13 @@ size_t tableHeader(parser& p, Buffer& out, std::string_view data,
 }  // namespace
 
 size_t parser::table(Buffer& out, std::string_view data) {
-  Buffer header;
+  scratchBuffer headerScratch(scratch);
+  Buffer& header = headerScratch.buffer();
   std::vector<int> alignments;
   size_t i = tableHeader(*this, header, data, alignments);
   if (i == 0) return 0;
-  Buffer body;
+  scratchBuffer bodyScratch(scratch);
+  Buffer& body = bodyScratch.buffer();
   while (i < data.size()) {
     const size_t end = lineFeedFrom(data, i);
     std::string_view line = data.substr(i, end - i);

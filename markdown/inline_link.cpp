@@ -244,7 +244,8 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
   const std::string_view text = data.substr(offset + 1, textEnd - offset - 1);
   if (kind == linkType::image) {
     if (!takeExpansion(p, expanded, true)) return 0;
-    Buffer address;
+    scratchBuffer addressScratch(p.scratch);
+    Buffer& address = addressScratch.buffer();
     unescapeText(address, destination);
     if (address.empty()) {
       refundExpansion(p, expanded, true);
@@ -259,7 +260,8 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
     // Paid before anything is copied or rendered, so that references inside
     // the text see what is left; given back when the link is refused.
     if (!takeExpansion(p, expanded, false)) return 0;
-    Buffer address;
+    scratchBuffer addressScratch(p.scratch);
+    Buffer& address = addressScratch.buffer();
     unescapeText(address, destination);
     if (address.empty()) {
       refundExpansion(p, expanded, false);
@@ -270,13 +272,15 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
       // the extra reading.
       if (footnotes && scan.hasCaretBracket(offset + 1, textEnd) &&
           p.budgets.footnotes.take(text.size())) {
-        Buffer content;
+        scratchBuffer contentScratch(p.scratch);
+        Buffer& content = contentScratch.buffer();
         insideLinkScope inside(p);
         p.parseInline(content, text);
       }
       return 0;
     }
-    Buffer content;
+    scratchBuffer contentScratch(p.scratch);
+    Buffer& content = contentScratch.buffer();
     if (!text.empty()) {
       insideLinkScope inside(p);
       p.parseInline(content, text);
@@ -292,7 +296,8 @@ size_t link(parser& p, Buffer& out, std::string_view data, size_t offset) {
   // Footnote references: the text is rendered for what it does to the
   // footnote list, not shown.
   if (!text.empty()) {
-    Buffer content;
+    scratchBuffer contentScratch(p.scratch);
+    Buffer& content = contentScratch.buffer();
     insideLinkScope inside(p);
     p.parseInline(content, text);
   }

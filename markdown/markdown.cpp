@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "markdown/bytes.h"
+#include "markdown/first_pass_output.h"
 #include "markdown/invariant.h"
 #include "markdown/links.h"
 #include "markdown/parser.h"
@@ -22,20 +23,46 @@ namespace markdown {
   std::abort();
 }
 
+namespace {
+
+std::array<inlineParser, 256> buildInlineTable(int flags) {
+  std::array<inlineParser, 256> table{};
+  table['*'] = emphasis;
+  table['_'] = emphasis;
+  if (flags & ExtStrikethrough) table['~'] = emphasis;
+  table['`'] = codeSpan;
+  table['\n'] = lineBreak;
+  table['['] = link;
+  table['<'] = leftAngle;
+  table['\\'] = escape;
+  table['&'] = entity;
+  if (flags & ExtAutolink) table[':'] = autoLink;
+  return table;
+}
+
+// The handler table for the extension bits: the four possible tables are
+// built once and shared by every conversion.
+const std::array<inlineParser, 256>& inlineTable(int flags) {
+  static const std::array<std::array<inlineParser, 256>, 4> tables = [] {
+    std::array<std::array<inlineParser, 256>, 4> all{};
+    for (int index = 0; index < 4; ++index) {
+      all[index] = buildInlineTable(((index & 1) ? ExtStrikethrough : 0) |
+                                    ((index & 2) ? ExtAutolink : 0));
+    }
+    return all;
+  }();
+  return tables[((flags & ExtStrikethrough) ? 1 : 0) |
+                ((flags & ExtAutolink) ? 2 : 0)];
+}
+
+}  // namespace
+
 parser::parser(Renderer* renderer, int extensions, size_t inputSize,
                const LaterGrowth& growth)
-    : r(renderer), flags(extensions), budgets(inputSize, growth) {
-  inlineCallback['*'] = emphasis;
-  inlineCallback['_'] = emphasis;
-  if (flags & ExtStrikethrough) inlineCallback['~'] = emphasis;
-  inlineCallback['`'] = codeSpan;
-  inlineCallback['\n'] = lineBreak;
-  inlineCallback['['] = link;
-  inlineCallback['<'] = leftAngle;
-  inlineCallback['\\'] = escape;
-  inlineCallback['&'] = entity;
-  if (flags & ExtAutolink) inlineCallback[':'] = autoLink;
-}
+    : r(renderer),
+      inlineCallback(inlineTable(extensions)),
+      flags(extensions),
+      budgets(inputSize, growth) {}
 
 std::string Markdown(std::string_view input, Renderer* renderer,
                      int extensions, const LaterGrowth& growth) {
@@ -47,25 +74,27 @@ std::string Markdown(std::string_view input, Renderer* renderer,
 
 std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
                                    int extensions, const LaterGrowth& growth) {
-  std::string owned = std::move(input);
+  std::string text = std::move(input);
   input.clear();
   if (renderer == nullptr) return {};
-  parser p(renderer, extensions, owned.size(), growth);
-  std::string text = p.firstPass(owned);
-  std::string().swap(owned);
+  parser p(renderer, extensions, text.size(), growth);
+  p.firstPassInPlace(text);
   return p.secondPass(text);
 }
 
 namespace {
 
-// Appends one line (without its line break) with tabs replaced by spaces up
-// to the next tab stop, columns counted in characters.
-void expandTabs(Buffer& out, std::string_view line, int tabSize) {
+// Writes the line input[beg, end) (without its line break) with tabs
+// replaced by spaces up to the next tab stop, columns counted in characters.
+template <class Output>
+void expandTabs(Output& out, std::string_view input, size_t beg, size_t end,
+                int tabSize) {
+  std::string_view line = input.substr(beg, end - beg);
   size_t leadingTabs = 0;
   while (leadingTabs < line.size() && line[leadingTabs] == '\t') ++leadingTabs;
   if (line.find('\t', leadingTabs) == std::string_view::npos) {
-    out.append(leadingTabs * tabSize, ' ');
-    out.append(line.substr(leadingTabs));
+    out.fill(leadingTabs * tabSize, ' ', beg + leadingTabs);
+    out.copy(beg + leadingTabs, end);
     return;
   }
   size_t column = 0;
@@ -76,14 +105,15 @@ void expandTabs(Buffer& out, std::string_view line, int tabSize) {
       i += characterLength(line, i);
       ++column;
     }
-    out.append(line.substr(start, i - start));
+    out.copy(beg + start, beg + i);
     if (i >= line.size()) break;
-    out.push_back(' ');
+    size_t spaces = 1;
     ++column;
     while (column % tabSize != 0) {
-      out.push_back(' ');
+      ++spaces;
       ++column;
     }
+    out.fill(spaces, ' ', beg + i + 1);
     ++i;
   }
 }
@@ -275,11 +305,10 @@ size_t parser::isReference(std::string_view data, int tabSize) {
   return lineEnd;
 }
 
-std::string parser::firstPass(std::string_view input) {
+template <class Output>
+void parser::normalise(std::string_view input, Output& out) {
   const int tabSize = (flags & ExtTabSizeEight) ? 8 : 4;
   const size_t n = input.size();
-  std::string out;
-  out.reserve(n + n / 16 + 1);
   size_t beg = 0;
   size_t lastFencedCodeBlockEnd = 0;
   bool lastLineWasBlank = false;
@@ -288,7 +317,7 @@ std::string parser::firstPass(std::string_view input) {
   // lines, each with its line feed, and is copied in one piece when a line
   // that changes (or the end) comes.
   size_t verbatim = 0;
-  auto flushVerbatim = [&]() { out.append(input.substr(verbatim, beg - verbatim)); };
+  auto flushVerbatim = [&]() { out.copy(verbatim, beg); };
   while (beg < n) {
     // Definitions and fences start with '[', '`' or '~' after at most three
     // spaces; other lines need neither test.
@@ -315,7 +344,7 @@ std::string parser::firstPass(std::string_view input) {
           if (!lastLineWasBlank) {
             flushVerbatim();
             verbatim = beg;
-            out.push_back('\n');
+            out.fill(1, '\n', beg);
           }
           lastFencedCodeBlockEnd = beg + m;
         }
@@ -330,24 +359,36 @@ std::string parser::firstPass(std::string_view input) {
     }
     flushVerbatim();
     if (end > beg) {
-      std::string_view line = input.substr(beg, end - beg);
       if (copied) {
-        out.append(line);
+        out.copy(beg, end);
       } else {
-        expandTabs(out, line, tabSize);
+        expandTabs(out, input, beg, end, tabSize);
       }
     }
-    out.push_back('\n');
-
-    if (end < n && input[end] == '\r') ++end;
-    if (end < n && input[end] == '\n') ++end;
-    beg = end;
+    size_t next = end;
+    if (next < n && input[next] == '\r') ++next;
+    if (next < n && input[next] == '\n') ++next;
+    out.fill(1, '\n', next);
+    beg = next;
     verbatim = beg;
   }
   flushVerbatim();
   indexes.forget(input);
-  if (out.empty()) out.push_back('\n');
+  out.finish();
+}
+
+std::string parser::firstPass(std::string_view input) {
+  const size_t n = input.size();
+  std::string out;
+  out.reserve(n + n / 16 + 1);
+  firstPassAppender writer(input, out);
+  normalise(input, writer);
   return out;
+}
+
+void parser::firstPassInPlace(std::string& text) {
+  firstPassOverwriter writer(text);
+  normalise(text, writer);
 }
 
 std::string parser::secondPass(std::string_view text) {

@@ -9,7 +9,7 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +20,7 @@
 #include "markdown/expansion_budget.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
+#include "markdown/scratch_buffers.h"
 #include "text/find_bytes.h"
 
 namespace markdown {
@@ -58,7 +59,9 @@ class parser {
   Renderer* r;
   // Definitions by key: the id lower-cased (see referenceKey).
   std::unordered_map<std::string, reference> refs;
-  std::array<inlineParser, 256> inlineCallback{};
+  // Handler by trigger byte, nullptr for none; shared by every parser with
+  // the same extension bits.
+  const std::array<inlineParser, 256>& inlineCallback;
   int flags;
   int nesting = 0;
   int maxNesting = 16;
@@ -70,8 +73,11 @@ class parser {
   expansionBudgets budgets;
   // Footnotes in the order their references were met (may repeat a record).
   std::vector<reference*> notes;
-  // Records made for inline footnotes; a deque keeps pointers stable.
-  std::deque<reference> inlineNotes;
+  // Records made for inline footnotes; a list keeps pointers stable and
+  // costs nothing in a document that has none.
+  std::list<reference> inlineNotes;
+  // Buffers the rules render into before handing the result on.
+  scratchBuffers scratch;
   // Closing-line tables of the documents being parsed (document_index.h).
   documentIndexes indexes;
   // Look-ahead tables of the text the innermost parseInline call is parsing,
@@ -81,8 +87,10 @@ class parser {
   // a long id: an id whose key has another length names no reference.
   std::optional<std::vector<size_t>> refKeyLengths;
 
-  // Document passes (markdown.cpp).
+  // Document passes (markdown.cpp). The first pass returns the normalised
+  // text; firstPassInPlace normalises `text` where it is.
   std::string firstPass(std::string_view input);
+  void firstPassInPlace(std::string& text);
   std::string secondPass(std::string_view text);
 
   // Block dispatcher and paragraphs (block.cpp). `block` stops the program
@@ -125,6 +133,11 @@ class parser {
   size_t oliPrefix(std::string_view data) const;
   size_t list(Buffer& out, std::string_view data, int flags);
   size_t listItem(Buffer& out, std::string_view data, int& flags);
+
+ private:
+  // The first pass over `input`, written to `out` (first_pass_output.h).
+  template <class Output>
+  void normalise(std::string_view input, Output& out);
 };
 
 // Key under which a reference id is stored and looked up: the id decoded as

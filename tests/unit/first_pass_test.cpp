@@ -49,6 +49,50 @@ TEST(FirstPass, NormalisesLinesAndTabs) {
     TraceRenderer r;
     parser p(&r, c.flags);
     EXPECT_EQ(c.expected, p.firstPass(c.input)) << c.name;
+    TraceRenderer r2;
+    parser inPlace(&r2, c.flags);
+    std::string text = c.input;
+    inPlace.firstPassInPlace(text);
+    EXPECT_EQ(c.expected, text) << c.name << " (in place)";
+  }
+}
+
+// Written over its own input, the text must come out as from a copy even
+// where it outgrows the input read so far (tabs, a line feed before a fence,
+// the final line feed) and where that surplus lasts to the end, is paid back
+// by carriage returns and definitions, or outgrows the input as a whole.
+TEST(FirstPass, InPlaceEqualsCopy) {
+  const std::string tail = "plain line\n" + std::string(300, 'x') + "\n";
+  const struct {
+    const char* name;
+    std::string input;
+    int flags;
+  } cases[] = {
+      {"tab at the start, then plain lines", "\tcode\n" + tail, 0},
+      {"tabs then CRLF lines pay the surplus back",
+       "\t\ta\tb\n" + std::string("c\r\n") + "d\r\n" + tail, 0},
+      {"definition after tabs", "\t\tx\n[r]: /u 'T'\n" + tail + "\t", 0},
+      {"fence right after text", "text\n```\ncode\t\n```\nafter\tx",
+       markdown::ExtFencedCode},
+      {"fence after CRLF text", "t\r\n~~~\r\n\tc\r\n~~~\r\n" + tail,
+       markdown::ExtFencedCode},
+      {"only tabs", std::string(40, '\t'), markdown::ExtTabSizeEight},
+      {"tab-indented lines without end", "\ta\n\tb\n\tc", 0},
+      {"footnote and tabs", "\tx\n[^n]: a\n\tb\n" + tail + "\ty",
+       markdown::ExtFootnotes},
+      {"tab after a multi-byte character", "\xC3\xA9\tb\r\n\t\xE2\x80\x94",
+       0},
+  };
+  for (const auto& c : cases) {
+    TraceRenderer r;
+    parser copy(&r, c.flags);
+    const std::string expected = copy.firstPass(c.input);
+    TraceRenderer r2;
+    parser inPlace(&r2, c.flags);
+    std::string text = c.input;
+    inPlace.firstPassInPlace(text);
+    EXPECT_EQ(expected, text) << c.name;
+    EXPECT_EQ(copy.refs.size(), inPlace.refs.size()) << c.name;
   }
 }
 
