@@ -10,10 +10,13 @@ namespace quorbel {
 namespace {
 
 // A built configuration is only read, by any number of threads at once;
-// building it once saves every later document the work.
+// building it once saves every later document the work. It is never
+// destroyed: taking its tables apart at exit would cost a process that
+// converts one post about a tenth of its run, and the memory goes with
+// the process anyway.
 const Configuration& programConfiguration() {
-  static const Configuration config{SiteOptions()};
-  return config;
+  static const Configuration* const config = new Configuration{SiteOptions()};
+  return *config;
 }
 
 }  // namespace

@@ -10,9 +10,16 @@ namespace sanitizer {
 namespace {
 
 // Maps every character to its lower-case form; bytes that are not valid
-// UTF-8 are kept as they are.
+// UTF-8 are kept as they are. Names are nearly always lower-case ASCII
+// already, and a process that builds a policy for one post should not pay
+// the Unicode tables for each of its hundreds of names.
 std::string lowerName(std::string_view name) {
-  return unicode::lowerCase(name, unicode::InvalidByte::Keep);
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) {
+      return unicode::lowerCase(name, unicode::InvalidByte::Keep);
+    }
+  }
+  return std::string(name);
 }
 
 }  // namespace
@@ -186,6 +193,11 @@ void Policy::addDefaultSkipElementContent() {
 
 Policy NewPolicy() {
   Policy policy;
+  // Room for the default sets and a whitelist's elements, made at once
+  // rather than by rehashing as they grow.
+  policy.elsAndAttrs.reserve(128);
+  policy.setOfElementsWithoutAttrs.reserve(128);
+  policy.setOfElementsToSkipContent.reserve(16);
   policy.addDefaultElementsWithoutAttrs();
   policy.addDefaultSkipElementContent();
   return policy;
