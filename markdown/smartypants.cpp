@@ -279,7 +279,7 @@ size_t smartLeftAngle(Buffer& out, smartypantsData&, unsigned char,
 
 namespace {
 
-smartypantsRenderer buildTable(int flags) {
+constexpr smartypantsRenderer buildTable(int flags) {
   smartypantsRenderer table{};
   const bool angled = (flags & RenderSmartyAngledQuotes) != 0;
   table['"'] = angled ? smartAngledDoubleQuote : smartDoubleQuote;
@@ -300,25 +300,28 @@ smartypantsRenderer buildTable(int flags) {
 }
 
 // Index 0..7 of the table for the three selection bits.
-int selectionIndex(int flags) {
+constexpr int selectionIndex(int flags) {
   return ((flags & RenderSmartyFractions) ? 1 : 0) |
          ((flags & RenderSmartyLatexDashes) ? 2 : 0) |
          ((flags & RenderSmartyAngledQuotes) ? 4 : 0);
 }
 
+// The eight tables are made by the compiler: a process that converts one
+// post does not build them at start-up.
+constexpr std::array<smartypantsRenderer, 8> kTables = [] {
+  std::array<smartypantsRenderer, 8> all{};
+  for (int index = 0; index < 8; ++index) {
+    all[index] = buildTable(((index & 1) ? RenderSmartyFractions : 0) |
+                            ((index & 2) ? RenderSmartyLatexDashes : 0) |
+                            ((index & 4) ? RenderSmartyAngledQuotes : 0));
+  }
+  return all;
+}();
+
 }  // namespace
 
 const smartypantsRenderer& smartypants(int flags) {
-  static const std::array<smartypantsRenderer, 8> tables = [] {
-    std::array<smartypantsRenderer, 8> all{};
-    for (int index = 0; index < 8; ++index) {
-      all[index] = buildTable(((index & 1) ? RenderSmartyFractions : 0) |
-                              ((index & 2) ? RenderSmartyLatexDashes : 0) |
-                              ((index & 4) ? RenderSmartyAngledQuotes : 0));
-    }
-    return all;
-  }();
-  return tables[selectionIndex(flags)];
+  return kTables[selectionIndex(flags)];
 }
 
 }  // namespace markdown

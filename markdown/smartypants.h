@@ -40,7 +40,7 @@ using smartypantsTriggers =
 
 // The table selected by the renderer flags RenderSmartyFractions,
 // RenderSmartyLatexDashes and RenderSmartyAngledQuotes (other bits ignored).
-// Each of the eight possible tables is built once and shared.
+// The eight possible tables are constants, shared.
 const smartypantsRenderer& smartypants(int flags);
 
 // Writes "&" 'l' or 'r', `quote` ('d', 's' or 'a') and "quo;": opening or

@@ -71,7 +71,9 @@ const Info kOther{Kind::Other, 0};
 // every kept tag is looked up here, so it has to be quick.
 class ElementTable {
  public:
-  ElementTable() {
+  // Made by the compiler: a process that sanitizes one post does not fill
+  // it at start-up.
+  constexpr ElementTable() {
     auto add = [this](std::initializer_list<std::string_view> names, Kind kind,
                       uint16_t flags) {
       for (std::string_view name : names) insert(name, Info{kind, flags});
@@ -142,13 +144,13 @@ class ElementTable {
     Info info;
   };
 
-  static size_t slot(std::string_view name) {
+  static constexpr size_t slot(std::string_view name) {
     size_t h = name.size();
     for (char c : name) h = h * 31 + static_cast<uint8_t>(c);
     return (h * 0x9E3779B97F4A7C15ull >> 32) & (kSlots - 1);
   }
 
-  void insert(std::string_view name, Info info) {
+  constexpr void insert(std::string_view name, Info info) {
     size_t i = slot(name);
     while (!slots_[i].name.empty()) i = (i + 1) & (kSlots - 1);
     slots_[i] = Slot{name, info};
@@ -158,7 +160,7 @@ class ElementTable {
 };
 
 const Info& infoOf(std::string_view name) {
-  static const ElementTable table;
+  static constexpr ElementTable table;
   return table.find(name);
 }
 
