@@ -25,7 +25,7 @@ namespace markdown {
 
 namespace {
 
-std::array<inlineParser, 256> buildInlineTable(int flags) {
+constexpr std::array<inlineParser, 256> buildInlineTable(int flags) {
   std::array<inlineParser, 256> table{};
   table['*'] = emphasis;
   table['_'] = emphasis;
@@ -40,19 +40,20 @@ std::array<inlineParser, 256> buildInlineTable(int flags) {
   return table;
 }
 
-// The handler table for the extension bits: the four possible tables are
-// built once and shared by every conversion.
+// The handler tables for the four combinations of the extension bits that
+// change them, made by the compiler and shared by every conversion.
+constexpr std::array<std::array<inlineParser, 256>, 4> kInlineTables = [] {
+  std::array<std::array<inlineParser, 256>, 4> all{};
+  for (int index = 0; index < 4; ++index) {
+    all[index] = buildInlineTable(((index & 1) ? ExtStrikethrough : 0) |
+                                  ((index & 2) ? ExtAutolink : 0));
+  }
+  return all;
+}();
+
 const std::array<inlineParser, 256>& inlineTable(int flags) {
-  static const std::array<std::array<inlineParser, 256>, 4> tables = [] {
-    std::array<std::array<inlineParser, 256>, 4> all{};
-    for (int index = 0; index < 4; ++index) {
-      all[index] = buildInlineTable(((index & 1) ? ExtStrikethrough : 0) |
-                                    ((index & 2) ? ExtAutolink : 0));
-    }
-    return all;
-  }();
-  return tables[((flags & ExtStrikethrough) ? 1 : 0) |
-                ((flags & ExtAutolink) ? 2 : 0)];
+  return kInlineTables[((flags & ExtStrikethrough) ? 1 : 0) |
+                       ((flags & ExtAutolink) ? 2 : 0)];
 }
 
 }  // namespace

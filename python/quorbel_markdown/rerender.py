@@ -302,9 +302,44 @@ def report_malformed(result: Result, source_of: dict[str, str], progress: Progre
         progress.message("%s:%d: %s" % (source_of[result.name], number, reason))
 
 
+def run_tasks(args: argparse.Namespace, err: TextIO, progress: Progress, tasks: list,
+              submit, on_result, failure, stopped: str = STOPPED) -> tuple[int, float]:
+    """Runs one Dask task per item of `tasks` (`submit(client, task)` makes its
+    future) on the scheduler the arguments name, hands each result to
+    `on_result` as it comes, and reports a task that failed with the line
+    `failure(task, error)`. Returns how many failed and the seconds taken."""
+    if not tasks:
+        return 0, 0.0
+    _, _, as_completed = import_distributed()
+    failed = 0
+    with contextlib.ExitStack() as cleanup:
+        try:
+            client = start_client(args.scheduler, args.workers, err, cleanup)
+            progress.start = started = time.monotonic()
+            futures = [submit(client, task) for task in tasks]
+            task_of = {f.key: task for f, task in zip(futures, tasks)}
+            for future in as_completed(futures):
+                try:
+                    result = future.result()
+                except (KeyboardInterrupt, SystemExit):
+                    raise
+                except BaseException as error:  # Dask's CancelledError included
+                    failed += 1
+                    progress.message(failure(task_of[future.key], error))
+                    continue
+                future.release()
+                on_result(result)
+            return failed, time.monotonic() - started
+        except KeyboardInterrupt:
+            _quiet_after_ctrl_c(stopped)
+            raise
+        finally:
+            progress.finish()
+
+
 def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
     # Everything that can stop the run is found before OUTPUT is touched.
-    _, _, as_completed = import_distributed()
+    import_distributed()
     try:
         files = input_files(args.input)
         output = os.path.abspath(args.output)
@@ -332,36 +367,17 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
     for earlier in results:
         report_malformed(earlier, source_of, progress)
 
-    failed = 0
-    seconds = 0.0
-    if todo:
-        with contextlib.ExitStack() as cleanup:
-            try:
-                client = start_client(args.scheduler, args.workers, err, cleanup)
-                progress.start = started = time.monotonic()
-                futures = [client.submit(render_partition, part, output, options, pure=False)
-                           for part in todo]
-                names = {f.key: part.name for f, part in zip(futures, todo)}
-                for future in as_completed(futures):
-                    try:
-                        result = future.result()
-                    except (KeyboardInterrupt, SystemExit):
-                        raise
-                    except BaseException as error:  # Dask's CancelledError included
-                        failed += 1
-                        progress.message("rerender: partition %s failed: %r"
-                                         % (names[future.key], error))
-                        continue
-                    future.release()
-                    report_malformed(result, source_of, progress)
-                    results.append(result)
-                    progress.add(result)
-                seconds = time.monotonic() - started
-            except KeyboardInterrupt:
-                _quiet_after_ctrl_c()
-                raise
-            finally:
-                progress.finish()
+    def finished(result: Result) -> None:
+        report_malformed(result, source_of, progress)
+        results.append(result)
+        progress.add(result)
+
+    failed, seconds = run_tasks(
+        args, err, progress, todo,
+        lambda client, part: client.submit(render_partition, part, output, options,
+                                           pure=False),
+        finished,
+        lambda part, error: "rerender: partition %s failed: %r" % (part.name, error))
 
     posts = sum(r.posts for r in results)
     rendered_now = progress.posts_now
@@ -419,42 +435,25 @@ def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
 
     # Found after the database, which is the likelier reason not to start;
     # still before any row is written.
-    _, _, as_completed = import_distributed()
+    import_distributed()
     progress = Progress(sum(p.rows for p in parts), err, unit="rows")
     results = []
-    failed = 0
-    seconds = 0.0
-    if parts:
-        with contextlib.ExitStack() as cleanup:
-            try:
-                client = start_client(args.scheduler, args.workers, err, cleanup)
-                progress.start = started = time.monotonic()
-                futures = [client.submit(render_range, table, part, options, args.batch,
-                                         stamped, pure=False) for part in parts]
-                ranges = {f.key: part for f, part in zip(futures, parts)}
-                for future in as_completed(futures):
-                    try:
-                        result = future.result()
-                    except (KeyboardInterrupt, SystemExit):
-                        raise
-                    except BaseException as error:  # Dask's CancelledError included
-                        failed += 1
-                        part = ranges[future.key]
-                        progress.message("rerender: ids %d..%d failed: %s"
-                                         % (part.first, part.last, one_line(error)))
-                        continue
-                    future.release()
-                    results.append(result)
-                    progress.add(result)
-                    if record:
-                        done.append((result.first, result.last))
-                        save_record(record, table, done)
-                seconds = time.monotonic() - started
-            except KeyboardInterrupt:
-                _quiet_after_ctrl_c(STOPPED_DB)
-                raise
-            finally:
-                progress.finish()
+
+    def finished(result) -> None:
+        results.append(result)
+        progress.add(result)
+        if record:
+            done.append((result.first, result.last))
+            save_record(record, table, done)
+
+    failed, seconds = run_tasks(
+        args, err, progress, parts,
+        lambda client, part: client.submit(render_range, table, part, options, args.batch,
+                                           stamped, pure=False),
+        finished,
+        lambda part, error: "rerender: ids %d..%d failed: %s"
+                            % (part.first, part.last, one_line(error)),
+        STOPPED_DB)
 
     total = lambda name: sum(getattr(r, name) for r in results)
     rendered = total("posts")
