@@ -109,9 +109,12 @@ size_t addressSpace() {
 
 TEST(CInterface, NullWhenMemoryRunsOut) {
   // In a child, whose address space is capped a little above what it holds:
-  // far too little for converting 8 MB of emphasis and links.
+  // far too little for converting 32 MB of emphasis and links. Its output
+  // needs buffers larger than the 64 MiB heaps that malloc keeps for
+  // threads, which earlier tests leave reserved and which an allocation
+  // the cap refuses could otherwise still be served from.
   std::string doc;
-  while (doc.size() < (8u << 20)) doc += "*a* [b](http://c/d) ";
+  while (doc.size() < (32u << 20)) doc += "*a* [b](http://c/d) ";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
