@@ -17,6 +17,7 @@
 #include "sanitizer/entities.h"
 #include "sanitizer/input_release.h"
 #include "sanitizer/policy.h"
+#include "sanitizer/sanitizing_stream.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
 #include "text/find_bytes.h"
@@ -523,30 +524,68 @@ class InputNesting {
   std::vector<size_t> counters_;
 };
 
-// The token loop. `skipElementContent` is a single flag: the text inside a
-// content-skipping element that is not allowed is dropped until the end tag
-// of any such element. Every kept tag goes through the balancer, which keeps
-// the output well nested. With `release`, the input bytes the loop has
-// passed are given back as it goes: nothing kept across tokens (the
-// balancer's and the nesting's names are the policy's, the rules' and the
-// ids' are copies) points into the input.
-void sanitize(const Policy& p, std::string_view html, std::string& out,
-              InputRelease* release = nullptr) {
-  out.reserve(html.size() + html.size() / 8 + 16);
-  Tokenizer tokenizer(html);
-  Balancer balancer(out);
-  InputNesting nesting;
-  elementRulesCache rules(p);
-  IdRegistry ids(p);
-  const LinkMarks marks(p);
-  bool skipElementContent = false;
+// One run of the token loop over one input, which may arrive in pieces.
+// `skipElementContent` is a single flag: the text inside a content-skipping
+// element that is not allowed is dropped until the end tag of any such
+// element. Every kept tag goes through the balancer, which keeps the output
+// well nested. Nothing kept across tokens (the balancer's and the nesting's
+// names are the policy's, the rules' and the ids' are copies) points into
+// the input, so its bytes may go once the loop has passed them.
+class Run {
+ public:
+  Run(const Policy& p, std::string& out)
+      : p_(p), out_(out), balancer_(out), rules_(p), ids_(p), marks_(p) {}
+
+  // Sanitizes the whole of `html`, the rest of the input, and finishes the
+  // output. With `release`, the input bytes the loop has passed are given
+  // back as it goes.
+  void finish(std::string_view html, InputRelease* release = nullptr) {
+    tokenizer_.continueWith(html);
+    loop(html, /*final=*/true, release);
+  }
+
+  // Sanitizes the tokens at the start of `html` that no byte after it can
+  // change, and returns how many bytes they took; the caller hands the rest
+  // over again, followed by more. A token that runs up to the end of `html`
+  // waits: more input could have made it longer or another token.
+  size_t take(std::string_view html) {
+    tokenizer_.continueWith(html);
+    return loop(html, /*final=*/false, nullptr);
+  }
+
+ private:
+  size_t loop(std::string_view html, bool final, InputRelease* release);
+
+  const Policy& p_;
+  std::string& out_;
+  Tokenizer tokenizer_;
+  Balancer balancer_;
+  InputNesting nesting_;
+  elementRulesCache rules_;
+  IdRegistry ids_;
+  const LinkMarks marks_;
+  bool skipElementContent_ = false;
+};
+
+size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
+  const Policy& p = p_;
+  std::string& out = out_;
+  Tokenizer& tokenizer = tokenizer_;
+  Balancer& balancer = balancer_;
+  bool& skipElementContent = skipElementContent_;
   size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   for (;;) {
     if (tokenizer.position() >= releaseAt) [[unlikely]] {
       release->release(tokenizer.position());
       releaseAt = release->nextPosition();
     }
+    const Tokenizer::Mark before = tokenizer.mark();
     const TokenType type = tokenizer.next();
+    if (!final && (type == TokenType::EndOfInput ||
+                   tokenizer.position() == html.size())) {
+      tokenizer.restore(before);
+      return tokenizer.position();
+    }
     // Ordinary text is decoded as it is copied, unless the balancer has to
     // see it first.
     if (type == TokenType::Text && !tokenizer.rawText().empty() &&
@@ -557,7 +596,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out,
     switch (type) {
       case TokenType::EndOfInput:
         balancer.finish();
-        return;
+        return html.size();
       case TokenType::Doctype:
         if (p.allowDocType) {
           out.append("<!DOCTYPE ");
@@ -570,7 +609,7 @@ void sanitize(const Policy& p, std::string_view html, std::string& out,
       case TokenType::StartTag:
       case TokenType::SelfClosingTag: {
         const bool selfClosing = type == TokenType::SelfClosingTag;
-        const elementRules& element = rules.of(tokenizer.tagName());
+        const elementRules& element = rules_.of(tokenizer.tagName());
         if (element.attrs == nullptr) {
           if (!selfClosing && element.skipContent) skipElementContent = true;
           break;
@@ -583,11 +622,11 @@ void sanitize(const Policy& p, std::string_view html, std::string& out,
         const Token* withAttributes = nullptr;
         if (tokenizer.hasAttributes()) {
           Token& token = tokenizer.token();
-          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids, marks);
+          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids_, marks_);
           if (!token.attributes.empty()) withAttributes = &token;
         }
         if (withAttributes == nullptr && !element.withoutAttrs) {
-          if (hasEndTag) nesting.open(name, false);
+          if (hasEndTag) nesting_.open(name, false);
           break;
         }
         const bool written = balancer.start(name, selfClosing, [&] {
@@ -597,16 +636,16 @@ void sanitize(const Policy& p, std::string_view html, std::string& out,
             writeBareTag(out, tokenizer, "<", close);
           }
         });
-        if (hasEndTag) nesting.open(name, written);
+        if (hasEndTag) nesting_.open(name, written);
         break;
       }
       case TokenType::EndTag: {
-        const elementRules& element = rules.of(tokenizer.tagName());
+        const elementRules& element = rules_.of(tokenizer.tagName());
         if (element.attrs == nullptr) {
           if (element.skipContent) skipElementContent = false;
           break;
         }
-        if (nesting.close(*element.name)) balancer.end(*element.name);
+        if (nesting_.close(*element.name)) balancer.end(*element.name);
         break;
       }
       case TokenType::Text:
@@ -618,6 +657,13 @@ void sanitize(const Policy& p, std::string_view html, std::string& out,
         break;
     }
   }
+}
+
+// The whole of `html` in one run.
+void sanitize(const Policy& p, std::string_view html, std::string& out,
+              InputRelease* release = nullptr) {
+  out.reserve(html.size() + html.size() / 8 + 16);
+  Run(p, out).finish(html, release);
 }
 
 }  // namespace
@@ -636,6 +682,38 @@ std::string Policy::SanitizeReleasingInput(std::string&& html) const {
   InputRelease release(input);
   sanitize(*this, input, out, &release);
   return out;
+}
+
+struct SanitizingStream::State {
+  std::string out;
+  Run run;
+  explicit State(const Policy& p) : run(p, out) {}
+};
+
+SanitizingStream::SanitizingStream(const Policy& policy, size_t expectedSize)
+    : state_(std::make_unique<State>(policy)) {
+  state_->out.reserve(expectedSize + expectedSize / 8 + 16);
+}
+
+SanitizingStream::~SanitizingStream() = default;
+
+size_t SanitizingStream::Take(std::string_view html) {
+  // Nothing is used before the input is known not to be blank, so what
+  // was looked at for that stays at the same offsets.
+  while (!notBlank_ && blankChecked_ < html.size()) {
+    const unsigned char c = html[blankChecked_++];
+    notBlank_ = c < 0x80 && unicode::whiteSpaceLength(html, blankChecked_ - 1) == 0;
+  }
+  if (!notBlank_ || html.size() < waitFor_) return 0;
+  const size_t used = state_->run.take(html);
+  waitFor_ = 2 * (html.size() - used);
+  return used;
+}
+
+std::string SanitizingStream::Finish(std::string_view html) {
+  if (!notBlank_ && isBlank(html)) return std::string(html);
+  state_->run.finish(html);
+  return std::move(state_->out);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

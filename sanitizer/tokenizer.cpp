@@ -305,6 +305,7 @@ bool Tokenizer::readRawText() {
                decoded ? References::Text : References::Kept,
                /*replaceNul=*/true);
   pos_ = end;
+  rawTag_.swap(readRawTag_);
   rawTag_.clear();
   token_.type = TokenType::Text;
   return !token_.data.empty();

@@ -45,6 +45,33 @@ class Tokenizer {
  public:
   // `input` must outlive the tokenizer.
   explicit Tokenizer(std::string_view input);
+  // A tokenizer for input that arrives later, through continueWith.
+  Tokenizer() = default;
+
+  // The input goes on: `input` holds its bytes from position() on, and
+  // reading resumes at its first byte (position() is 0 again). What spans
+  // tokens, the pending text of a raw-text element, carries over. `input`
+  // must outlive its use.
+  void continueWith(std::string_view input) {
+    input_ = input;
+    pos_ = 0;
+  }
+
+  // Where next() starts reading, to read a token again after more input has
+  // come: mark() before next(), restore() after it.
+  struct Mark {
+    size_t position;
+    bool inRawText;  // the token is a raw-text element's text
+  };
+  Mark mark() const { return Mark{pos_, !rawTag_.empty()}; }
+  void restore(const Mark& mark) {
+    pos_ = mark.position;
+    if (mark.inRawText) {
+      rawTag_.swap(readRawTag_);
+    } else {
+      rawTag_.clear();  // a raw-text start tag read again sets it again
+    }
+  }
 
   // Reads the next token and returns its type; EndOfInput once the input is
   // exhausted (and on every later call).
@@ -114,6 +141,8 @@ class Tokenizer {
   // Set after a raw-text start tag: the next token is its text up to the
   // matching end tag.
   std::string rawTag_;
+  // The element whose text the last token was, for restore().
+  std::string readRawTag_;
 };
 
 }  // namespace sanitizer
