@@ -51,6 +51,7 @@ void parser::block(Buffer& out, std::string_view data) {
     // keeps the loop finite should one ever report nothing.
     if (n == 0) n = nextLine(data, 0);
     data.remove_prefix(n < data.size() ? n : data.size());
+    handOver(out);
   }
   // The look-ahead tables of this document die with this call, so storage
   // reused for a later document can never meet stale tables.

@@ -3,11 +3,13 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "markdown/bytes.h"
 #include "markdown/first_pass_output.h"
+#include "markdown/in_pieces.h"
 #include "markdown/invariant.h"
 #include "markdown/links.h"
 #include "markdown/parser.h"
@@ -81,6 +83,27 @@ std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
   parser p(renderer, extensions, text.size(), growth);
   p.firstPassInPlace(text);
   return p.secondPass(text);
+}
+
+std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
+                             int extensions, const LaterGrowth& growth,
+                             OutputTaker take) {
+  if (renderer == nullptr) return {};
+  parser p(renderer, extensions, input.size(), growth);
+  std::string text = p.firstPass(input);
+  return p.secondPass(text, &take);
+}
+
+std::string MarkdownInPiecesReleasingInput(std::string&& input,
+                                           Renderer* renderer, int extensions,
+                                           const LaterGrowth& growth,
+                                           OutputTaker take) {
+  std::string text = std::move(input);
+  input.clear();
+  if (renderer == nullptr) return {};
+  parser p(renderer, extensions, text.size(), growth);
+  p.firstPassInPlace(text);
+  return p.secondPass(text, &take);
 }
 
 namespace {
@@ -392,10 +415,24 @@ void parser::firstPassInPlace(std::string& text) {
   normalise(text, writer);
 }
 
-std::string parser::secondPass(std::string_view text) {
+namespace {
+
+constexpr size_t kInPiecesReservation = size_t{3} << 19;  // 1.5 MiB
+
+}  // namespace
+
+std::string parser::secondPass(std::string_view text, OutputTaker* take) {
   Buffer out;
-  out.reserve(text.size() + text.size() / 2);
+  // Taken block by block, the buffer holds some kilobytes and the block
+  // being written; a reservation short of 2 MiB is never backed by a large
+  // page, which would stay resident for the whole run.
+  const size_t expected = text.size() + text.size() / 2;
+  out.reserve(take ? std::min(expected, kInPiecesReservation) : expected);
   r->DocumentHeader(out);
+  if (take) {
+    document = &out;
+    outputTaker = take;
+  }
   block(out, text);
   if ((flags & ExtFootnotes) && !notes.empty()) {
     r->Footnotes(out, [&]() {

@@ -18,6 +18,7 @@
 
 #include "markdown/document_index.h"
 #include "markdown/expansion_budget.h"
+#include "markdown/in_pieces.h"
 #include "markdown/markdown.h"
 #include "markdown/renderer.h"
 #include "markdown/scratch_buffers.h"
@@ -64,6 +65,10 @@ class parser {
   const std::array<inlineParser, 256>& inlineCallback;
   int flags;
   int nesting = 0;
+  // The document's output buffer and who takes it as it is written; null
+  // when the whole output is returned at the end.
+  const Buffer* document = nullptr;
+  OutputTaker* outputTaker = nullptr;
   int maxNesting = 16;
   bool insideLink = false;
   // True while the footnote list at the end is being rendered.
@@ -91,7 +96,19 @@ class parser {
   // text; firstPassInPlace normalises `text` where it is.
   std::string firstPass(std::string_view input);
   void firstPassInPlace(std::string& text);
-  std::string secondPass(std::string_view text);
+  // With `take`, the document's output goes to it block by block.
+  std::string secondPass(std::string_view text, OutputTaker* take = nullptr);
+  // After a top-level block: hands the document's output over to the
+  // taker, when there is one and enough is waiting. Handing over every
+  // small block would cost a call and a restart each; 16 KiB still stays
+  // in the cache between the two stages.
+  static constexpr size_t kHandOverSize = size_t{16} << 10;
+  void handOver(Buffer& out) {
+    if (outputTaker == nullptr || &out != document || nesting != 1) return;
+    if (out.size() < kHandOverSize) return;
+    const size_t taken = (*outputTaker)(std::string_view(out.data(), out.size() - 1));
+    if (taken > 0) out.erase(0, taken);
+  }
 
   // Block dispatcher and paragraphs (block.cpp). `block` stops the program
   // when data does not end with a line feed.
