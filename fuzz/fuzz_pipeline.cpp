@@ -3,15 +3,19 @@
 // with site options drawn from the input (drawn_options.h). The result must
 // hold nothing outside the whitelist as exactly those options widen it, and
 // stay within the output bound of the README whatever the options; an
-// engine invariant that fires aborts, which is a finding too.
+// engine invariant that fires aborts, which is a finding too. Handing the
+// engine's HTML to the sanitizer block by block must give the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/checks.h"
 #include "fuzz/drawn_options.h"
 #include "markdown/expansion_budget.h"
+#include "quorbel_markdown/configuration.h"
 #include "quorbel_markdown/safe_html.h"
 
 namespace {
@@ -29,6 +33,15 @@ size_t budgetedOutputBound(size_t n) {
   return 26 * n + 1024 + budgets.references.left() + 25 * budgets.paddedCells.left();
 }
 
+// The options' configuration, made once per set of options drawn.
+const quorbel::Configuration& configurationFor(const fuzzoptions::Drawn& d) {
+  static std::map<uint32_t, std::unique_ptr<const quorbel::Configuration>> made;
+  auto found = made.find(d.key);
+  if (found != made.end()) return *found->second;
+  if (made.size() >= 64) made.clear();
+  return *made.emplace(d.key, std::make_unique<const quorbel::Configuration>(d.options)).first->second;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string out =
       drawn.defaults() ? quorbel::RenderSafeHtml(input) : fuzzoptions::rendererFor(drawn).Render(input);
   fuzzcheck::checkSanitized(out, drawn.markup);
+  // Image addresses aside (the proxy is not part of a configuration), the
+  // same configuration renders the same bytes in pieces.
+  if (drawn.options.imageProxy.empty()) {
+    const quorbel::Configuration& configuration = configurationFor(drawn);
+    if (configuration.renderInPieces(input) != configuration.render(input)) {
+      fuzzcheck::fail("the HTML handed over block by block gave other bytes", std::string(input));
+    }
+  }
   // Repeated text (reference expansion, table padding, and what options
   // add to footnotes and reference images) is budgeted, so no input, however
   // built, may go past the bound the README promises, whatever the options.

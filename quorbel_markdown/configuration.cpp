@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "markdown/html.h"
+#include "markdown/in_pieces.h"
 #include "markdown/markdown.h"
 #include "quorbel_markdown/option_values.h"
 #include "sanitizer/helpers.h"
 #include "sanitizer/policies.h"
+#include "sanitizer/sanitizing_stream.h"
 
 namespace quorbel {
 
@@ -98,20 +100,69 @@ std::string Configuration::unsanitized(std::string_view markdown) const {
   return markdown::Markdown(markdown, renderer.get(), extensions_, growth_);
 }
 
+namespace {
+
+// About how much HTML the engine writes for `markdownSize` bytes of
+// Markdown: it sizes the sanitized output once; pages reserved and never
+// written cost nothing.
+size_t expectedHtmlSize(size_t markdownSize) {
+  return markdownSize + markdownSize / 2 + 64;
+}
+
+}  // namespace
+
+// Below this size of Markdown the engine's whole HTML stays in the cache
+// between the two stages, and handing it over block by block would only add
+// a call per block.
+constexpr size_t kInPiecesFrom = size_t{64} << 10;
+
+// The sanitizer takes the engine's HTML block by block, as it is written.
+// Its output is the same as that of the whole HTML sanitized at once, and
+// the engine's buffer stays a block long, in the cache, instead of a
+// whole-document buffer written once and read once: for a large document,
+// fewer pages to fault in and fewer cache misses.
+template <class Render>
+std::string Configuration::renderInPieces(size_t markdownSize,
+                                          Render&& render) const {
+  sanitizer::SanitizingStream stream(policy_, expectedHtmlSize(markdownSize));
+  const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
+  const std::string rest =
+      render(renderer.get(), [&stream](std::string_view html) {
+        return stream.Take(html);
+      });
+  return stream.Finish(rest);
+}
+
 std::string Configuration::render(std::string_view markdown) const {
-  return policy_.SanitizeReleasingInput(unsanitized(markdown));
+  if (markdown.size() < kInPiecesFrom) {
+    return policy_.SanitizeReleasingInput(unsanitized(markdown));
+  }
+  return renderInPieces(markdown);
+}
+
+std::string Configuration::renderInPieces(std::string_view markdown) const {
+  return renderInPieces(markdown.size(), [&](markdown::Renderer* renderer,
+                                             markdown::OutputTaker take) {
+    return markdown::MarkdownInPieces(markdown, renderer, extensions_, growth_,
+                                      take);
+  });
 }
 
 std::string Configuration::renderReleasingInput(std::string&& markdown) const {
-  std::string html;
-  {
-    const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
-    html = markdown::MarkdownReleasingInput(
-        std::move(markdown), renderer.get(), extensions_, growth_);
+  if (markdown.size() < kInPiecesFrom) {
+    std::string html;
+    {
+      const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
+      html = markdown::MarkdownReleasingInput(
+          std::move(markdown), renderer.get(), extensions_, growth_);
+    }
+    return policy_.SanitizeReleasingInput(std::move(html));
   }
-  // The engine's HTML goes back to the kernel as the sanitizer moves past
-  // it, so that it and the output are never both wholly resident.
-  return policy_.SanitizeReleasingInput(std::move(html));
+  return renderInPieces(markdown.size(), [&](markdown::Renderer* renderer,
+                                             markdown::OutputTaker take) {
+    return markdown::MarkdownInPiecesReleasingInput(
+        std::move(markdown), renderer, extensions_, growth_, take);
+  });
 }
 
 }  // namespace quorbel

@@ -33,8 +33,17 @@ class Configuration {
   std::string render(std::string_view markdown) const;
   // render, letting each stage's input go as soon as the next has its bytes.
   std::string renderReleasingInput(std::string&& markdown) const;
+  // render with the engine's HTML handed to the sanitizer block by block,
+  // whatever the document's size; render does so for large documents.
+  // Same bytes.
+  std::string renderInPieces(std::string_view markdown) const;
 
  private:
+  // Runs `render(renderer, take)`, an engine entry that hands its HTML over
+  // as it goes, into the sanitizer.
+  template <class Render>
+  std::string renderInPieces(size_t markdownSize, Render&& render) const;
+
   SiteOptions options_;
   int extensions_;
   int rendererFlags_;
