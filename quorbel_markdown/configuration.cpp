@@ -126,11 +126,12 @@ std::string Configuration::renderInPieces(size_t markdownSize,
                                           Render&& render) const {
   sanitizer::SanitizingStream stream(policy_, expectedHtmlSize(markdownSize));
   const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
-  const std::string rest =
-      render(renderer.get(), [&stream](std::string_view html) {
-        return stream.Take(html);
-      });
-  return stream.Finish(rest);
+  std::string rest = render(renderer.get(), [&stream](std::string_view html) {
+    return stream.Take(html);
+  });
+  // What the engine could not hand over early, a long last block, goes
+  // back to the kernel as the sanitizer reads it.
+  return stream.FinishReleasingInput(std::move(rest));
 }
 
 std::string Configuration::render(std::string_view markdown) const {

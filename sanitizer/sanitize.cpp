@@ -712,8 +712,20 @@ size_t SanitizingStream::Take(std::string_view html) {
 
 std::string SanitizingStream::Finish(std::string_view html) {
   if (!notBlank_ && isBlank(html)) return std::string(html);
+  std::string& out = state_->out;
+  out.reserve(out.size() + html.size() + html.size() / 8 + 16);
   state_->run.finish(html);
-  return std::move(state_->out);
+  return std::move(out);
+}
+
+std::string SanitizingStream::FinishReleasingInput(std::string&& html) {
+  std::string input = std::move(html);
+  if (!notBlank_ && isBlank(input)) return input;
+  std::string& out = state_->out;
+  out.reserve(out.size() + input.size() + input.size() / 8 + 16);
+  InputRelease release(input);
+  state_->run.finish(input, &release);
+  return std::move(out);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

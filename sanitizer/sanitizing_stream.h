@@ -31,8 +31,14 @@ class SanitizingStream {
   // does a prefix that could still turn out to be a blank document.
   size_t Take(std::string_view html);
 
-  // The sanitized output, `html` being the rest of the input. Call once.
+  // The sanitized output, `html` being the rest of the input. Call once,
+  // this or FinishReleasingInput.
   std::string Finish(std::string_view html);
+  // Finish for a caller that gives the rest up: its pages go back to the
+  // kernel as the sanitizer moves past them (see
+  // Policy::SanitizeReleasingInput); a producer that could not hand over a
+  // long last piece early leaves it all here.
+  std::string FinishReleasingInput(std::string&& html);
 
  private:
   struct State;
