@@ -417,15 +417,17 @@ void parser::firstPassInPlace(std::string& text) {
 
 namespace {
 
-constexpr size_t kInPiecesReservation = size_t{3} << 19;  // 1.5 MiB
+// The most the buffer reserves when it is taken block by block: it then
+// holds some kilobytes and the block being written, and a document that is
+// one long block grows it only past this. Short of 4 MiB, where a process
+// that asks for large pages on its big buffers (as the program does) would
+// get them for this one too and keep the first resident for the whole run.
+constexpr size_t kInPiecesReservation = (size_t{4} << 20) - 4096;
 
 }  // namespace
 
 std::string parser::secondPass(std::string_view text, OutputTaker* take) {
   Buffer out;
-  // Taken block by block, the buffer holds some kilobytes and the block
-  // being written; a reservation short of 2 MiB is never backed by a large
-  // page, which would stay resident for the whole run.
   const size_t expected = text.size() + text.size() / 2;
   out.reserve(take ? std::min(expected, kInPiecesReservation) : expected);
   r->DocumentHeader(out);

@@ -74,4 +74,14 @@ TEST(MarkdownInPieces, LargeDocumentsGiveTheSameBytes) {
   EXPECT_TRUE(input.empty());
 }
 
+TEST(MarkdownInPieces, OneLongBlockIsSanitizedAtTheEnd) {
+  // A single paragraph of 6 MB: nothing can be handed over before the end,
+  // and the sanitizer gives the engine's HTML back as it reads it.
+  std::string doc;
+  while (doc.size() < (6u << 20)) doc += "*a* [b](http://c/d) &amp; \"q\" ";
+  const quorbel::Configuration configuration{quorbel::SiteOptions{}};
+  EXPECT_EQ(configuration.policy().SanitizeBytes(configuration.unsanitized(doc)),
+            configuration.render(doc));
+}
+
 }  // namespace
