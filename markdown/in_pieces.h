@@ -21,8 +21,9 @@ using OutputTaker = FunctionRef<size_t(std::string_view)>;
 // again while it is still in the cache. After a top-level block, once some
 // kilobytes are waiting, `take` gets what it has not taken yet, the last
 // byte written excepted (renderers look back at it between blocks); the
-// bytes not taken by the end are returned. For a renderer whose DocumentFooter only appends: the HTML
-// renderer without its table of contents.
+// bytes not taken by the end are returned. For a renderer whose
+// DocumentFooter only appends: the HTML renderer without its table of
+// contents.
 std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
                              OutputTaker take);

@@ -106,7 +106,8 @@ class parser {
   void handOver(Buffer& out) {
     if (outputTaker == nullptr || &out != document || nesting != 1) return;
     if (out.size() < kHandOverSize) return;
-    const size_t taken = (*outputTaker)(std::string_view(out.data(), out.size() - 1));
+    const size_t taken =
+        (*outputTaker)(std::string_view(out.data(), out.size() - 1));
     if (taken > 0) out.erase(0, taken);
   }
 

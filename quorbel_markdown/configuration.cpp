@@ -109,12 +109,12 @@ size_t expectedHtmlSize(size_t markdownSize) {
   return markdownSize + markdownSize / 2 + 64;
 }
 
-}  // namespace
-
 // Below this size of Markdown the engine's whole HTML stays in the cache
 // between the two stages, and handing it over block by block would only add
 // a call per block.
 constexpr size_t kInPiecesFrom = size_t{64} << 10;
+
+}  // namespace
 
 // The sanitizer takes the engine's HTML block by block, as it is written.
 // Its output is the same as that of the whole HTML sanitized at once, and
