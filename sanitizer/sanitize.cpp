@@ -707,13 +707,27 @@ size_t SanitizingStream::Take(std::string_view html) {
   if (!notBlank_ || html.size() < waitFor_) return 0;
   const size_t used = state_->run.take(html);
   waitFor_ = 2 * (html.size() - used);
+  used_ += used;
   return used;
+}
+
+void SanitizingStream::reserveForRest(size_t rest) {
+  std::string& out = state_->out;
+  // The rest's own size, or more when the policy has made the input grow
+  // so far (id prefixes, rel tokens); and an eighth more.
+  size_t grown = rest;
+  if (used_ > 0 && out.size() > used_) {
+    grown = static_cast<size_t>(static_cast<double>(rest) *
+                                static_cast<double>(out.size()) /
+                                static_cast<double>(used_));
+  }
+  out.reserve(out.size() + grown + rest / 8 + 16);
 }
 
 std::string SanitizingStream::Finish(std::string_view html) {
   if (!notBlank_ && isBlank(html)) return std::string(html);
+  reserveForRest(html.size());
   std::string& out = state_->out;
-  out.reserve(out.size() + html.size() + html.size() / 8 + 16);
   state_->run.finish(html);
   return std::move(out);
 }
@@ -721,8 +735,8 @@ std::string SanitizingStream::Finish(std::string_view html) {
 std::string SanitizingStream::FinishReleasingInput(std::string&& html) {
   std::string input = std::move(html);
   if (!notBlank_ && isBlank(input)) return input;
+  reserveForRest(input.size());
   std::string& out = state_->out;
-  out.reserve(out.size() + input.size() + input.size() / 8 + 16);
   InputRelease release(input);
   state_->run.finish(input, &release);
   return std::move(out);

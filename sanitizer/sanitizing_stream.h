@@ -41,8 +41,13 @@ class SanitizingStream {
   std::string FinishReleasingInput(std::string&& html);
 
  private:
+  // Sizes the output for the `rest` bytes of input still to come, at the
+  // rate at which this input has grown so far.
+  void reserveForRest(size_t rest);
+
   struct State;
   std::unique_ptr<State> state_;
+  size_t used_ = 0;  // input bytes sanitized by Take
   // Whether the input is known to hold more than white space (a blank
   // input comes back unchanged), and how much of it was looked at for that.
   bool notBlank_ = false;
