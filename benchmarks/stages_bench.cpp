@@ -80,9 +80,12 @@ class RawHtmlCounter : public markdown::Renderer {
   int rawHtml_ = 0;
 };
 
-// The default options' engine settings, as the pipeline uses them.
-constexpr int kExtensions = 0x4df;
-constexpr int kRendererFlags = 0x7800;
+// The default site options, as the pipeline uses them.
+const quorbel::Configuration& defaults() {
+  static const quorbel::Configuration* configuration =
+      new quorbel::Configuration(quorbel::SiteOptions{});
+  return *configuration;
+}
 
 enum Subset { kAll, kWithoutRawHtml, kWithRawHtml };
 
@@ -100,8 +103,8 @@ const Corpus& corpus() {
     for (const auto& entry : std::filesystem::directory_iterator(docs)) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::string text{std::istreambuf_iterator<char>(in), {}};
-      RawHtmlCounter counter(kRendererFlags);
-      markdown::Markdown(text, &counter, kExtensions);
+      RawHtmlCounter counter(defaults().rendererFlags());
+      markdown::Markdown(text, &counter, defaults().extensions());
       c.documents[counter.rawHtml() > 0 ? kWithRawHtml : kWithoutRawHtml]
           .push_back(text);
       c.documents[kAll].push_back(std::move(text));
@@ -111,11 +114,6 @@ const Corpus& corpus() {
   return loaded;
 }
 
-const quorbel::Configuration& defaults() {
-  static const quorbel::Configuration* configuration =
-      new quorbel::Configuration(quorbel::SiteOptions{});
-  return *configuration;
-}
 
 // One iteration converts every document of the subset, one at a time.
 template <bool kSanitize>

@@ -171,18 +171,24 @@ inline Drawn draw(const uint8_t* data, size_t size) {
   return d;
 }
 
-// The renderer for the drawn options, built once per distinct header and
-// kept for the inputs that follow (a few dozen at most, then dropped).
-inline const quorbel::SafeHtmlRenderer& rendererFor(const Drawn& d) {
-  static std::map<uint32_t, quorbel::SafeHtmlRenderer> renderers;
-  auto found = renderers.find(d.key);
-  if (found != renderers.end()) return found->second;
-  if (renderers.size() >= 64) renderers.clear();
+// What the drawn options build (a renderer, a configuration), built once per
+// distinct header and kept for the inputs that follow (a few dozen at most,
+// then dropped).
+template <class Built>
+const Built& builtFor(const Drawn& d) {
+  static std::map<uint32_t, Built> built;
+  auto found = built.find(d.key);
+  if (found != built.end()) return found->second;
+  if (built.size() >= 64) built.clear();
   try {
-    return renderers.emplace(d.key, quorbel::SafeHtmlRenderer(d.options)).first->second;
+    return built.try_emplace(d.key, d.options).first->second;
   } catch (const quorbel::OptionError& e) {
     fuzzcheck::fail("drawn options were refused", e.what());
   }
+}
+
+inline const quorbel::SafeHtmlRenderer& rendererFor(const Drawn& d) {
+  return builtFor<quorbel::SafeHtmlRenderer>(d);
 }
 
 }  // namespace fuzzoptions

@@ -7,8 +7,6 @@
 // engine's HTML to the sanitizer block by block must give the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,15 +31,6 @@ size_t budgetedOutputBound(size_t n) {
   return 26 * n + 1024 + budgets.references.left() + 25 * budgets.paddedCells.left();
 }
 
-// The options' configuration, made once per set of options drawn.
-const quorbel::Configuration& configurationFor(const fuzzoptions::Drawn& d) {
-  static std::map<uint32_t, std::unique_ptr<const quorbel::Configuration>> made;
-  auto found = made.find(d.key);
-  if (found != made.end()) return *found->second;
-  if (made.size() >= 64) made.clear();
-  return *made.emplace(d.key, std::make_unique<const quorbel::Configuration>(d.options)).first->second;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       drawn.defaults() ? quorbel::RenderSafeHtml(input) : fuzzoptions::rendererFor(drawn).Render(input);
   fuzzcheck::checkSanitized(out, drawn.markup);
   // Image addresses aside (the proxy is not part of a configuration), the
-  // same configuration renders the same bytes in pieces.
+  // options' configuration renders the same bytes in pieces.
   if (drawn.options.imageProxy.empty()) {
-    const quorbel::Configuration& configuration = configurationFor(drawn);
-    if (configuration.renderInPieces(input) != configuration.render(input)) {
+    const auto& configuration = fuzzoptions::builtFor<quorbel::Configuration>(drawn);
+    if (configuration.renderInPieces(input) != out) {
       fuzzcheck::fail("the HTML handed over block by block gave other bytes", std::string(input));
     }
   }

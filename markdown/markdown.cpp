@@ -67,43 +67,54 @@ parser::parser(Renderer* renderer, int extensions, size_t inputSize,
       flags(extensions),
       budgets(inputSize, growth) {}
 
-std::string Markdown(std::string_view input, Renderer* renderer,
-                     int extensions, const LaterGrowth& growth) {
+namespace {
+
+// The two passes over a borrowed input, and over one the caller gives up;
+// with `take`, the output goes to it block by block.
+std::string convert(std::string_view input, Renderer* renderer, int extensions,
+                    const LaterGrowth& growth, OutputTaker* take) {
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size(), growth);
   std::string text = p.firstPass(input);
-  return p.secondPass(text);
+  return p.secondPass(text, take);
 }
 
-std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
-                                   int extensions, const LaterGrowth& growth) {
+std::string convertReleasing(std::string&& input, Renderer* renderer,
+                             int extensions, const LaterGrowth& growth,
+                             OutputTaker* take) {
   std::string text = std::move(input);
   input.clear();
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, text.size(), growth);
   p.firstPassInPlace(text);
-  return p.secondPass(text);
+  return p.secondPass(text, take);
+}
+
+}  // namespace
+
+std::string Markdown(std::string_view input, Renderer* renderer,
+                     int extensions, const LaterGrowth& growth) {
+  return convert(input, renderer, extensions, growth, nullptr);
+}
+
+std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
+                                   int extensions, const LaterGrowth& growth) {
+  return convertReleasing(std::move(input), renderer, extensions, growth,
+                          nullptr);
 }
 
 std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
                              OutputTaker take) {
-  if (renderer == nullptr) return {};
-  parser p(renderer, extensions, input.size(), growth);
-  std::string text = p.firstPass(input);
-  return p.secondPass(text, &take);
+  return convert(input, renderer, extensions, growth, &take);
 }
 
 std::string MarkdownInPiecesReleasingInput(std::string&& input,
                                            Renderer* renderer, int extensions,
                                            const LaterGrowth& growth,
                                            OutputTaker take) {
-  std::string text = std::move(input);
-  input.clear();
-  if (renderer == nullptr) return {};
-  parser p(renderer, extensions, text.size(), growth);
-  p.firstPassInPlace(text);
-  return p.secondPass(text, &take);
+  return convertReleasing(std::move(input), renderer, extensions, growth,
+                          &take);
 }
 
 namespace {

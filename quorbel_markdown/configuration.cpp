@@ -94,10 +94,13 @@ Configuration::Configuration(const SiteOptions& o,
   }
 }
 
+std::unique_ptr<markdown::Renderer> Configuration::newRenderer() const {
+  return markdown::NewHtmlRenderer(rendererFlags_, "", "");
+}
+
 std::string Configuration::unsanitized(std::string_view markdown) const {
-  // A renderer keeps per-document state (header ids), so one per document.
-  const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
-  return markdown::Markdown(markdown, renderer.get(), extensions_, growth_);
+  return markdown::Markdown(markdown, newRenderer().get(), extensions_,
+                            growth_);
 }
 
 namespace {
@@ -122,13 +125,12 @@ constexpr size_t kInPiecesFrom = size_t{64} << 10;
 // whole-document buffer written once and read once: for a large document,
 // fewer pages to fault in and fewer cache misses.
 template <class Render>
-std::string Configuration::renderInPieces(size_t markdownSize,
-                                          Render&& render) const {
+std::string Configuration::renderIntoSanitizer(size_t markdownSize,
+                                               Render&& render) const {
   sanitizer::SanitizingStream stream(policy_, expectedHtmlSize(markdownSize));
-  const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
-  std::string rest = render(renderer.get(), [&stream](std::string_view html) {
-    return stream.Take(html);
-  });
+  std::string rest =
+      render(newRenderer().get(),
+             [&stream](std::string_view html) { return stream.Take(html); });
   // What the engine could not hand over early, a long last block, goes
   // back to the kernel as the sanitizer reads it.
   return stream.FinishReleasingInput(std::move(rest));
@@ -142,8 +144,8 @@ std::string Configuration::render(std::string_view markdown) const {
 }
 
 std::string Configuration::renderInPieces(std::string_view markdown) const {
-  return renderInPieces(markdown.size(), [&](markdown::Renderer* renderer,
-                                             markdown::OutputTaker take) {
+  return renderIntoSanitizer(markdown.size(), [&](markdown::Renderer* renderer,
+                                                  markdown::OutputTaker take) {
     return markdown::MarkdownInPieces(markdown, renderer, extensions_, growth_,
                                       take);
   });
@@ -151,16 +153,12 @@ std::string Configuration::renderInPieces(std::string_view markdown) const {
 
 std::string Configuration::renderReleasingInput(std::string&& markdown) const {
   if (markdown.size() < kInPiecesFrom) {
-    std::string html;
-    {
-      const auto renderer = markdown::NewHtmlRenderer(rendererFlags_, "", "");
-      html = markdown::MarkdownReleasingInput(
-          std::move(markdown), renderer.get(), extensions_, growth_);
-    }
+    std::string html = markdown::MarkdownReleasingInput(
+        std::move(markdown), newRenderer().get(), extensions_, growth_);
     return policy_.SanitizeReleasingInput(std::move(html));
   }
-  return renderInPieces(markdown.size(), [&](markdown::Renderer* renderer,
-                                             markdown::OutputTaker take) {
+  return renderIntoSanitizer(markdown.size(), [&](markdown::Renderer* renderer,
+                                                  markdown::OutputTaker take) {
     return markdown::MarkdownInPiecesReleasingInput(
         std::move(markdown), renderer, extensions_, growth_, take);
   });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ class Configuration {
   const SiteOptions& options() const { return options_; }
   // The sanitizer policy the options come to.
   const sanitizer::Policy& policy() const { return policy_; }
+  // The engine's extension bits and the HTML renderer's flags they come to.
+  int extensions() const { return extensions_; }
+  int rendererFlags() const { return rendererFlags_; }
 
   // The engine's HTML, before the sanitizer.
   std::string unsanitized(std::string_view markdown) const;
@@ -39,10 +43,12 @@ class Configuration {
   std::string renderInPieces(std::string_view markdown) const;
 
  private:
+  // A renderer keeps per-document state (header ids): one per document.
+  std::unique_ptr<markdown::Renderer> newRenderer() const;
   // Runs `render(renderer, take)`, an engine entry that hands its HTML over
   // as it goes, into the sanitizer.
   template <class Render>
-  std::string renderInPieces(size_t markdownSize, Render&& render) const;
+  std::string renderIntoSanitizer(size_t markdownSize, Render&& render) const;
 
   SiteOptions options_;
   int extensions_;

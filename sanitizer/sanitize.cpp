@@ -622,7 +622,8 @@ size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
         const Token* withAttributes = nullptr;
         if (tokenizer.hasAttributes()) {
           Token& token = tokenizer.token();
-          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids_, marks_);
+          sanitizeAttrs(p, name, token.attributes, *element.attrs, ids_,
+                        marks_);
           if (!token.attributes.empty()) withAttributes = &token;
         }
         if (withAttributes == nullptr && !element.withoutAttrs) {
@@ -659,10 +660,15 @@ size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
   }
 }
 
+// Room for the output of `inputSize` bytes of HTML, made once: the
+// sanitizer mostly shrinks what it reads, and an eighth more covers what it
+// adds to links.
+size_t outputRoom(size_t inputSize) { return inputSize + inputSize / 8 + 16; }
+
 // The whole of `html` in one run.
 void sanitize(const Policy& p, std::string_view html, std::string& out,
               InputRelease* release = nullptr) {
-  out.reserve(html.size() + html.size() / 8 + 16);
+  out.reserve(outputRoom(html.size()));
   Run(p, out).finish(html, release);
 }
 
@@ -692,7 +698,7 @@ struct SanitizingStream::State {
 
 SanitizingStream::SanitizingStream(const Policy& policy, size_t expectedSize)
     : state_(std::make_unique<State>(policy)) {
-  state_->out.reserve(expectedSize + expectedSize / 8 + 16);
+  state_->out.reserve(outputRoom(expectedSize));
 }
 
 SanitizingStream::~SanitizingStream() = default;
@@ -700,9 +706,9 @@ SanitizingStream::~SanitizingStream() = default;
 size_t SanitizingStream::Take(std::string_view html) {
   // Nothing is used before the input is known not to be blank, so what
   // was looked at for that stays at the same offsets.
-  while (!notBlank_ && blankChecked_ < html.size()) {
-    const unsigned char c = html[blankChecked_++];
-    notBlank_ = c < 0x80 && unicode::whiteSpaceLength(html, blankChecked_ - 1) == 0;
+  for (; !notBlank_ && blankChecked_ < html.size(); ++blankChecked_) {
+    notBlank_ = static_cast<unsigned char>(html[blankChecked_]) < 0x80 &&
+                unicode::whiteSpaceLength(html, blankChecked_) == 0;
   }
   if (!notBlank_ || html.size() < waitFor_) return 0;
   const size_t used = state_->run.take(html);
@@ -711,35 +717,32 @@ size_t SanitizingStream::Take(std::string_view html) {
   return used;
 }
 
-void SanitizingStream::reserveForRest(size_t rest) {
+std::string SanitizingStream::finish(std::string_view html,
+                                     InputRelease* release) {
+  // Room for the rest, grown at the rate the policy has made this input
+  // grow so far (id prefixes, rel tokens), if it has.
   std::string& out = state_->out;
-  // The rest's own size, or more when the policy has made the input grow
-  // so far (id prefixes, rel tokens); and an eighth more.
-  size_t grown = rest;
+  size_t rest = html.size();
   if (used_ > 0 && out.size() > used_) {
-    grown = static_cast<size_t>(static_cast<double>(rest) *
-                                static_cast<double>(out.size()) /
-                                static_cast<double>(used_));
+    rest = static_cast<size_t>(static_cast<double>(rest) *
+                               static_cast<double>(out.size()) /
+                               static_cast<double>(used_));
   }
-  out.reserve(out.size() + grown + rest / 8 + 16);
+  out.reserve(out.size() + outputRoom(rest));
+  state_->run.finish(html, release);
+  return std::move(out);
 }
 
 std::string SanitizingStream::Finish(std::string_view html) {
   if (!notBlank_ && isBlank(html)) return std::string(html);
-  reserveForRest(html.size());
-  std::string& out = state_->out;
-  state_->run.finish(html);
-  return std::move(out);
+  return finish(html, nullptr);
 }
 
 std::string SanitizingStream::FinishReleasingInput(std::string&& html) {
   std::string input = std::move(html);
   if (!notBlank_ && isBlank(input)) return input;
-  reserveForRest(input.size());
-  std::string& out = state_->out;
   InputRelease release(input);
-  state_->run.finish(input, &release);
-  return std::move(out);
+  return finish(input, &release);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

@@ -14,6 +14,8 @@
 
 namespace sanitizer {
 
+class InputRelease;
+
 class SanitizingStream {
  public:
   // `policy` must outlive the stream. `expectedSize`, about how many bytes
@@ -41,9 +43,8 @@ class SanitizingStream {
   std::string FinishReleasingInput(std::string&& html);
 
  private:
-  // Sizes the output for the `rest` bytes of input still to come, at the
-  // rate at which this input has grown so far.
-  void reserveForRest(size_t rest);
+  // Both Finishes: sanitizes the rest, `html`, sizing the output for it.
+  std::string finish(std::string_view html, InputRelease* release);
 
   struct State;
   std::unique_ptr<State> state_;
