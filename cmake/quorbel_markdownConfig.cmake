@@ -3,6 +3,9 @@
 #   quorbel_markdown::quorbel_markdown_static  the static archive; it needs
 #                                              RE2 and utf8proc, found here
 #                                              through pkg-config
+# Both put the headers' root on the include path (<quorbel_markdown.h>,
+# <quorbel_markdown/safe_html.h>) and compile C++ that links them as C++20
+# at least, which the C++ headers need.
 include(CMakeFindDependencyMacro)
 find_dependency(Threads)
 find_package(PkgConfig QUIET)

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "markdown/renderer.h"
-#include "text/export.h"
+#include <quorbel_markdown/markdown/renderer.h>
+#include <quorbel_markdown/text/export.h>
 
 namespace markdown {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "markdown/function_ref.h"
-#include "text/export.h"
+#include <quorbel_markdown/markdown/function_ref.h>
+#include <quorbel_markdown/text/export.h>
 
 namespace markdown {
 

@@ -23,7 +23,7 @@
 
 #include <stddef.h>
 
-#include "text/export.h"
+#include <quorbel_markdown/text/export.h>
 
 /* The version of this interface, "MAJOR.MINOR.PATCH". */
 #define QUORBEL_MARKDOWN_VERSION "1.1.0"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "quorbel_markdown/site_options.h"
-#include "text/export.h"
+#include <quorbel_markdown/site_options.h>
+#include <quorbel_markdown/text/export.h>
 
 namespace quorbel {
 

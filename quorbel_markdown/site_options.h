@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/export.h"
+#include <quorbel_markdown/text/export.h>
 
 namespace quorbel {
 

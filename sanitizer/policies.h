@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "text/export.h"
-#include "sanitizer/policy.h"
+#include <quorbel_markdown/sanitizer/policy.h>
+#include <quorbel_markdown/text/export.h>
 
 namespace sanitizer {
 

@@ -18,9 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/export.h"
-#include "sanitizer/pattern.h"
-#include "sanitizer/url.h"
+#include <quorbel_markdown/sanitizer/pattern.h>
+#include <quorbel_markdown/sanitizer/url.h>
+#include <quorbel_markdown/text/export.h>
 
 namespace sanitizer {
 

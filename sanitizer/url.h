@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/export.h"
+#include <quorbel_markdown/text/export.h>
 
 namespace sanitizer {
 
