@@ -25,7 +25,7 @@ import urllib.parse
 from typing import Any, Callable, Iterator
 
 from . import __version__, render
-from ._partitions import SiteOptions, _renderer_for
+from ._partitions import SiteOptions, _renderer_for, stop_requested
 
 # How long a SQLite writer waits for the site's own transactions before it
 # gives up on a batch; the site waits on ours no longer than one batch takes.
@@ -106,8 +106,10 @@ class IdRange:
 
 @dataclasses.dataclass
 class RangeResult:
-    """What a worker reports for one range. `lines` and `posts` are the
-    names the progress display reads: rows looked at, rows rendered."""
+    """What a worker reports for one range: the ids first..last are done
+    (the whole range, or the part of it before a stop; none when last <
+    first). `lines` and `posts` are the names the progress display reads:
+    rows looked at, rows rendered."""
 
     first: int
     last: int
@@ -119,6 +121,11 @@ class RangeResult:
     changed: int = 0        # rows whose Markdown changed after they were read
     bytes_in: int = 0
     bytes_out: int = 0
+
+    def add(self, other: "RangeResult") -> None:
+        """Counts the rows of `other`, a batch of this range, as done."""
+        for field in dataclasses.fields(self)[2:]:
+            setattr(self, field.name, getattr(self, field.name) + getattr(other, field.name))
 
 
 # --- the two databases -------------------------------------------------------
@@ -521,19 +528,24 @@ def read_query(table: Table, dialect: _Dialect, with_stamp: bool) -> str:
 
 
 def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions(),
-                 batch: int = 500, stamped: bool = False) -> RangeResult:
-    """Renders and writes one range, a batch per transaction; runs on a worker."""
+                 batch: int = 500, stamped: bool = False,
+                 stop: str | None = None) -> RangeResult:
+    """Renders and writes one range, a batch per transaction; runs on a
+    worker. Once the run is stopped (see stop_requested) no further batch is
+    written: the result then covers the batches written before."""
+    result = RangeResult(part.first, part.first - 1)
+    if stop_requested(stop):
+        return result
     dialect = table.dialect
     convert = _converter(options)
     stamp = stamp_value(options) if stamped and table.stamp else None
     query = read_query(table, dialect, stamp is not None)
-    result = RangeResult(part.first, part.last)
     reader = dialect.connect()
     try:
         writer = dialect.connect()
         try:
             _write_range(dialect, reader, writer, table, part, query, stamp, batch,
-                         convert, result)
+                         convert, result, lambda: stop_requested(stop))
         finally:
             writer.close()
     except DatabaseError:
@@ -548,15 +560,19 @@ def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions
 
 def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange, query: str,
                  stamp: str | None, batch: int, convert: Callable[[Any], Any],
-                 result: RangeResult) -> None:
+                 result: RangeResult, stopped: Callable[[], bool]) -> None:
     # A batch is written, on a connection of its own, while the next is read
     # and rendered: the database's share of the work (PostgreSQL compressing
     # the HTML, above all) then runs beside ours instead of after it. One
-    # write at a time, in id order.
-    def settle(pending: tuple[concurrent.futures.Future, int]) -> None:
-        written = pending[0].result()
-        result.written += written
-        result.changed += pending[1] - written
+    # write at a time, in id order. A batch counts in `result`, and its ids
+    # as done, once its transaction has committed.
+    def settle(pending: tuple[concurrent.futures.Future, RangeResult]) -> None:
+        future, rows = pending
+        written = future.result()
+        rows.written = written
+        rows.changed = rows.posts - written
+        result.add(rows)
+        result.last = rows.last
 
     after = part.first - 1
     with concurrent.futures.ThreadPoolExecutor(1) as pool:
@@ -567,14 +583,23 @@ def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange,
             if not rows:
                 break
             after = rows[-1][0]
-            todo = render_batch(rows, convert, result)
+            counts = RangeResult(part.first, after)
+            todo = render_batch(rows, convert, counts)
             if pending is not None:
                 settle(pending)
                 pending = None
+            # Asked last thing before the batch is written: a stop asked
+            # meanwhile leaves it unwritten.
+            if stopped():
+                return
             if todo:
-                pending = (pool.submit(dialect.write, writer, table, stamp, todo), len(todo))
+                pending = (pool.submit(dialect.write, writer, table, stamp, todo), counts)
+            else:
+                result.add(counts)
+                result.last = after
         if pending is not None:
             settle(pending)
+    result.last = part.last
 
 
 # --- the progress record -------------------------------------------------------

@@ -249,9 +249,25 @@ def _write_file(path: str, data: bytes, durable: bool) -> None:
             os.fsync(f.fileno())
 
 
+def stop_requested(stop: str | None) -> bool:
+    """Whether the client has asked the run to stop: the Dask event named
+    `stop`, which it sets on Ctrl-C or SIGTERM, is set. A worker asks before
+    it starts a piece of work, so none is started after the signal; the
+    event lives on the scheduler, so workers that the signal did not reach
+    (those of another machine's cluster) see it too."""
+    if stop is None:
+        return False
+    from distributed import Event
+    return Event(stop).is_set()
+
+
 def render_partition(part: Partition, output_dir: str,
-                     options: SiteOptions = SiteOptions()) -> Result:
-    """Renders one partition into `output_dir`; runs on a worker."""
+                     options: SiteOptions = SiteOptions(),
+                     stop: str | None = None) -> Result | None:
+    """Renders one partition into `output_dir`; runs on a worker. None when
+    the run was stopped (see stop_requested) before the partition began."""
+    if stop_requested(stop):
+        return None
     convert = render if not options.pairs else _renderer_for(options).render
     with open(part.source, "rb") as f:
         f.seek(part.start)

@@ -27,15 +27,21 @@ workers have this package installed and see INPUT and OUTPUT at the same
 paths.
 
 A second run into the same OUTPUT renders only the partitions that are not
-complete, or were rendered with other options; after Ctrl-C (exit status
-130), run the same command again to resume. Malformed lines are reported with their file and line number and
-skipped; the run goes on, and its exit status is then 1.
+complete, or were rendered with other options. Malformed lines are reported
+with their file and line number and skipped; the run goes on, and its exit
+status is then 1.
+
+Ctrl-C or SIGTERM stops a run: no partition or batch is started after it,
+those being rendered or written are finished, what is done is on disk (the
+partitions in OUTPUT; the rows, and their ranges in a record or their
+stamps), and one line says where; run the same command again to resume. A
+second Ctrl-C leaves at once.
 
 Exit status: 0 when every post was rendered, 1 when lines were malformed or a
 partition failed, 2 when the run could not start (bad arguments or options,
 unreadable input, an OUTPUT holding another split of the input, no Dask, an
-unusable cluster), 130 when stopped by Ctrl-C. Each reason to stop is one
-line on standard error.
+unusable cluster), 130 when stopped by Ctrl-C, 143 by SIGTERM. Each reason to
+stop is one line on standard error.
 """
 
 from __future__ import annotations
@@ -44,10 +50,13 @@ import argparse
 import contextlib
 import logging
 import os
+import queue
 import signal
 import sys
+import threading
 import time
-from typing import Mapping, Sequence, TextIO
+import uuid
+from typing import Callable, Mapping, Sequence, TextIO
 
 from . import __version__
 from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, SiteOptions,
@@ -55,8 +64,8 @@ from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, SiteOptions
 
 DEFAULT_PARTITION_BYTES = 1 << 20
 KEY_VARIABLE = "QUORBEL_MARKDOWN_IMAGE_PROXY_KEY"
-STOPPED = ("rerender: stopped by Ctrl-C; complete partitions are kept: run the same "
-           "command again to resume")
+# The signals that stop a run, by the names the user knows them by.
+STOP_SIGNALS = {signal.SIGINT: "Ctrl-C", signal.SIGTERM: "SIGTERM"}
 
 
 class UsageError(Exception):
@@ -209,28 +218,93 @@ class Progress:
 def import_distributed():
     """The parts of dask.distributed the run uses; UsageError without it."""
     try:
-        from distributed import Client, LocalCluster, as_completed
+        from distributed import Client, Event, LocalCluster
     except ImportError as error:
         raise UsageError("cannot import dask.distributed (%s); on Debian it comes with "
                          "the package python3-distributed" % error) from error
     except Exception as error:  # a broken installation
         raise UsageError("cannot import dask.distributed: %r" % error) from error
-    return Client, LocalCluster, as_completed
+    return Client, Event, LocalCluster
+
+
+class Stop:
+    """What Ctrl-C (SIGINT) and SIGTERM do to a run, installed by main().
+
+    Before the run's tasks are submitted, the first signal raises
+    KeyboardInterrupt: nothing has been written yet. From then on it only
+    asks the run to stop (`requested`): the task loop submits nothing more,
+    tells the workers to start nothing more, waits for the work in flight,
+    records it, and says where it is kept. A second signal leaves at once."""
+
+    def __init__(self, err: TextIO) -> None:
+        self.err = err
+        self.signum: int | None = None
+        self.deferred = False
+        self.wake: Callable[[], None] | None = None
+        # Where what is done is kept, said when the run stops.
+        self.where: Callable[[], str] = lambda: "nothing was written"
+
+    @property
+    def requested(self) -> bool:
+        return self.signum is not None
+
+    @property
+    def status(self) -> int:
+        return 128 + (self.signum or signal.SIGINT)
+
+    def line(self, second: int | None = None) -> str:
+        """The line that ends a stopped run; `second` is the signal that
+        came after the first, and ends it at once."""
+        if second is None:
+            how = "by %s" % STOP_SIGNALS[self.signum or signal.SIGINT]
+        else:
+            how = "at once by %s, without waiting for the work in flight" % (
+                STOP_SIGNALS[second])
+        return "rerender: stopped %s; %s: run the same command again to resume" % (
+            how, self.where())
+
+    def __call__(self, signum: int, frame) -> None:
+        if self.requested:
+            # The line is said if it can be (the stream may be in use by
+            # the code this handler interrupts); the exit comes regardless.
+            with contextlib.suppress(Exception):
+                say_stopped(self.err, self.line(second=signum))
+            os._exit(self.status)
+        self.signum = signum
+        if not self.deferred:
+            raise KeyboardInterrupt
+        if self.wake is not None:
+            self.wake()
+
+    @contextlib.contextmanager
+    def installed(self):
+        """The handler in place for both signals (where Python allows one:
+        in the main thread), the previous handlers back afterwards."""
+        if threading.current_thread() is not threading.main_thread():
+            yield
+            return
+        previous = {s: signal.signal(s, self) for s in STOP_SIGNALS}
+        try:
+            yield
+        finally:
+            for s, handler in previous.items():
+                signal.signal(s, handler)
 
 
 @contextlib.contextmanager
-def _sigint_blocked():
-    """SIGINT held back from this thread and from every thread and process
-    started meanwhile. The local cluster's worker processes are in this
-    process group, so Ctrl-C reaches them too; started while it is held
-    back, they (and the threads that will start their replacements) keep it
-    held back for good, and leave stopping to the cluster. This thread gets
-    a Ctrl-C pressed meanwhile once the block ends."""
-    # multiprocessing unblocks the signal in the thread that first starts a
+def _stop_signals_blocked():
+    """SIGINT and SIGTERM held back from this thread and from every thread
+    and process started meanwhile. The local cluster's worker processes are
+    in this process group, so Ctrl-C reaches them too, and so does a SIGTERM
+    sent to the group; started while the signals are held back, they (and
+    the threads that will start their replacements) keep them held back for
+    good, and leave stopping to the client. This thread gets a signal that
+    came meanwhile once the block ends."""
+    # multiprocessing unblocks the signals in the thread that first starts a
     # process, after starting its resource tracker: start that one first.
     from multiprocessing import resource_tracker
     resource_tracker.ensure_running()
-    previous = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    previous = signal.pthread_sigmask(signal.SIG_BLOCK, set(STOP_SIGNALS))
     try:
         yield
     finally:
@@ -241,14 +315,23 @@ def start_client(scheduler: str | None, workers: int | None, err: TextIO,
                  cleanup: contextlib.ExitStack):
     """A client of the given cluster, or of a new local one; `cleanup` closes
     the client, and the local cluster after it."""
-    Client, LocalCluster, _ = import_distributed()
+    Client, _, LocalCluster = import_distributed()
     if scheduler is None:
         count = workers or len(os.sched_getaffinity(0))
         started = time.monotonic()
-        with _sigint_blocked():
+        # The worker processes log what Dask does on their start, such as
+        # clearing the directories of workers killed in an earlier run, before
+        # the cluster quiets them: no news to the user. They read this as
+        # they start (a setting of the user's own stands).
+        os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "warning")
+        with _stop_signals_blocked():
             try:
+                # No dashboard; the scheduler's own HTTP server on a free
+                # port, not on 8787, where another cluster would make Dask
+                # warn on standard error.
                 cluster = LocalCluster(n_workers=count, threads_per_worker=1,
-                                       processes=True, dashboard_address=None)
+                                       processes=True, dashboard_address=None,
+                                       scheduler_kwargs={"dashboard_address": ":0"})
                 cleanup.callback(cluster.close)
                 client = Client(cluster)
                 cleanup.callback(client.close)
@@ -278,23 +361,11 @@ def start_client(scheduler: str | None, workers: int | None, err: TextIO,
     return client
 
 
-def say_stopped(err: TextIO, text: str = STOPPED) -> None:
+def say_stopped(err: TextIO, text: str) -> None:
     if err.isatty():
         err.write("\r\x1b[K")  # over the terminal's ^C
     err.write(text + "\n")
     err.flush()
-
-
-def _quiet_after_ctrl_c(text: str = STOPPED) -> None:
-    """Once Ctrl-C has stopped the run: Dask's complaints about the work cut
-    short are no news, and a second Ctrl-C leaves at once."""
-    logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
-
-    def leave(signum, frame):
-        say_stopped(sys.stderr, text)
-        os._exit(130)
-
-    signal.signal(signal.SIGINT, leave)
 
 
 def report_malformed(result: Result, source_of: dict[str, str], progress: Progress) -> None:
@@ -302,42 +373,94 @@ def report_malformed(result: Result, source_of: dict[str, str], progress: Progre
         progress.message("%s:%d: %s" % (source_of[result.name], number, reason))
 
 
+def _tasks_in_flight(client) -> int:
+    # Two per worker thread: each has the next at hand when it finishes one,
+    # and few enough wait that a stop has little to call back.
+    try:
+        threads = sum(client.nthreads().values())
+    except Exception:  # the scheduler's answer is a hint; its failure shows elsewhere
+        threads = 1
+    return 2 * max(threads, 1)
+
+
 def run_tasks(args: argparse.Namespace, err: TextIO, progress: Progress, tasks: list,
-              submit, on_result, failure, stopped: str = STOPPED) -> tuple[int, float]:
-    """Runs one Dask task per item of `tasks` (`submit(client, task)` makes its
-    future) on the scheduler the arguments name, hands each result to
+              submit, on_result, failure, stop: Stop) -> tuple[int, float]:
+    """Runs one Dask task per item of `tasks` (`submit(client, task, event)`
+    makes its future; the task starts nothing once the Dask event of that
+    name is set) on the scheduler the arguments name, hands each result to
     `on_result` as it comes, and reports a task that failed with the line
-    `failure(task, error)`. Returns how many failed and the seconds taken."""
+    `failure(task, error)`. Returns how many failed and the seconds taken.
+
+    Once `stop` is requested no task is submitted, the event is set, and the
+    tasks already submitted are waited for: those that had begun finish the
+    work in hand and report it to `on_result`, the others start nothing and
+    report None (not handed on) or a result that covers nothing."""
     if not tasks:
         return 0, 0.0
-    _, _, as_completed = import_distributed()
+    _, Event, _ = import_distributed()
     failed = 0
     with contextlib.ExitStack() as cleanup:
         try:
             client = start_client(args.scheduler, args.workers, err, cleanup)
             progress.start = started = time.monotonic()
-            futures = [submit(client, task) for task in tasks]
-            task_of = {f.key: task for f, task in zip(futures, tasks)}
-            for future in as_completed(futures):
+            event = Event("quorbel_markdown-rerender-stop-" + uuid.uuid4().hex, client=client)
+            # Done futures come through a queue, woken as well by the signal
+            # handler, which SimpleQueue.put allows.
+            done: queue.SimpleQueue = queue.SimpleQueue()
+            stop.wake = lambda: done.put(None)
+            stop.deferred = True
+            waiting = list(reversed(tasks))
+            running = {}
+            stopping = False
+            while True:
+                if stop.requested and not stopping:
+                    stopping = True
+                    # Dask's complaints about the work cut short are no news.
+                    logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
+                    # Without a scheduler to hold the event, the tasks cannot
+                    # go on either: they fail when they ask for it.
+                    _quietly(event.set)
+                    # The event lives on the scheduler until cleared.
+                    cleanup.callback(_quietly, event.clear)
+                if not stopping and waiting:
+                    room = _tasks_in_flight(client) - len(running)
+                    while waiting and room > 0:
+                        task = waiting.pop()
+                        future = submit(client, task, event.name)
+                        running[future.key] = task
+                        future.add_done_callback(done.put)
+                        room -= 1
+                if not running:
+                    break
+                future = done.get()
+                if future is None:  # the signal's wake-up
+                    continue
+                task = running.pop(future.key)
                 try:
                     result = future.result()
                 except (KeyboardInterrupt, SystemExit):
                     raise
                 except BaseException as error:  # Dask's CancelledError included
                     failed += 1
-                    progress.message(failure(task_of[future.key], error))
+                    progress.message(failure(task, error))
                     continue
                 future.release()
-                on_result(result)
+                if result is not None:
+                    on_result(result)
             return failed, time.monotonic() - started
         except KeyboardInterrupt:
-            _quiet_after_ctrl_c(stopped)
+            logging.getLogger("distributed").setLevel(logging.CRITICAL + 1)
             raise
         finally:
             progress.finish()
 
 
-def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
+def _quietly(action: Callable[[], object]) -> None:
+    with contextlib.suppress(Exception):
+        action()
+
+
+def run(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
     # Everything that can stop the run is found before OUTPUT is touched.
     import_distributed()
     try:
@@ -347,6 +470,7 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
         prepare_output(output, parts)
     except OSError as error:
         raise UsageError("%s: %s" % (error.filename, error.strerror)) from error
+    stop.where = lambda: "complete partitions are kept in %s" % output
 
     results: list[Result] = []
     todo: list[Partition] = []
@@ -374,10 +498,15 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
 
     failed, seconds = run_tasks(
         args, err, progress, todo,
-        lambda client, part: client.submit(render_partition, part, output, options,
-                                           pure=False),
+        lambda client, part, event: client.submit(render_partition, part, output, options,
+                                                  event, pure=False),
         finished,
-        lambda part, error: "rerender: partition %s failed: %r" % (part.name, error))
+        lambda part, error: "rerender: partition %s failed: %r" % (part.name, error),
+        stop)
+    if stop.requested:
+        # Each partition done is complete on disk, its worker saw to it.
+        say_stopped(err, stop.line())
+        return stop.status
 
     posts = sum(r.posts for r in results)
     rendered_now = progress.posts_now
@@ -400,26 +529,31 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
 # the table evenly, few enough that the client's bookkeeping stays small.
 BATCHES_PER_RANGE = 10
 DEFAULT_BATCH = 500
-STOPPED_DB = ("rerender: stopped by Ctrl-C; every batch written is kept: run the same "
-              "command again to resume")
 
 
 def _rows(n: int, what: str) -> str:
     return "%d %s%s" % (n, what, "" if n == 1 else "s")
 
 
-def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
+def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
     """Re-renders the rows of a table, a range of ids per task."""
     from ._database import (DatabaseError, Table, absolute_url, check_table, load_record,
-                            one_line, plan, record_path, render_range, save_record)
+                            one_line, plan, quote, record_path, render_range, save_record)
     stamped = args.stamp is not None
     try:
         table = Table(absolute_url(args.db), args.table, args.id, args.source, args.target,
                       args.stamp)
-        note, null_ids = check_table(table)
         # With a stamp column the rows themselves say what is done; without
         # one, a record on this machine keeps the ranges done so far.
         record = None if stamped else record_path(table, options)
+        if record:
+            stop.where = lambda: (
+                "every batch written is kept, and the ranges of ids done are recorded in %s"
+                % record if os.path.exists(record) else "no row was written")
+        else:
+            stop.where = lambda: ("every batch written is kept and stamped in column %s of %s"
+                                  % (quote(table.stamp), quote(table.table)))
+        note, null_ids = check_table(table)
         done = load_record(record) if record else []
         parts = plan(table, args.batch * BATCHES_PER_RANGE, done)
     except DatabaseError as error:
@@ -442,18 +576,28 @@ def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO) -> int:
     def finished(result) -> None:
         results.append(result)
         progress.add(result)
-        if record:
+        if record and result.last >= result.first:
+            # On disk before the next result is looked at: a run stopped
+            # any way but SIGKILL or a crash of this machine renders none of
+            # these rows again.
             done.append((result.first, result.last))
             save_record(record, table, done)
 
     failed, seconds = run_tasks(
         args, err, progress, parts,
-        lambda client, part: client.submit(render_range, table, part, options, args.batch,
-                                           stamped, pure=False),
+        lambda client, part, event: client.submit(render_range, table, part, options,
+                                                  args.batch, stamped, event, pure=False),
         finished,
         lambda part, error: "rerender: ids %d..%d failed: %s"
                             % (part.first, part.last, one_line(error)),
-        STOPPED_DB)
+        stop)
+    if stop.requested:
+        if record:
+            # Kept even when every range happens to be done: the line says
+            # to run again, and that run must not start over.
+            save_record(record, table, done)
+        say_stopped(err, stop.line())
+        return stop.status
 
     total = lambda name: sum(getattr(r, name) for r in results)
     rendered = total("posts")
@@ -505,7 +649,8 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
         epilog="The image proxy's key comes from the environment variable %s, "
                "never from the command line. Exit status: 0 all rendered; 1 "
                "malformed lines or failed partitions; 2 the run could not start; "
-               "130 stopped by Ctrl-C (run the same command again to resume)."
+               "130 stopped by Ctrl-C, 143 by SIGTERM (run the same command again to "
+               "resume)."
                % KEY_VARIABLE)
     parser.add_argument("input", metavar="INPUT", nargs="?",
                         help="a JSON Lines file, or a directory of .jsonl files")
@@ -568,20 +713,21 @@ def parse_args(argv: Sequence[str] | None) -> argparse.Namespace:
 
 
 def main(argv: Sequence[str] | None = None) -> int:
-    try:
-        args = parse_args(argv)
-        options = site_options(args.option, os.environb)
-        if args.db is not None:
-            return run_db(args, options, sys.stderr)
-        return run(args, options, sys.stderr)
-    except UsageError as error:
-        sys.stderr.write("rerender: could not start: %s\n" % error)
-        return 2
-    except KeyboardInterrupt:
-        given = sys.argv[1:] if argv is None else argv
-        on_db = any(a == "--db" or a.startswith("--db=") for a in given)
-        say_stopped(sys.stderr, STOPPED_DB if on_db else STOPPED)
-        return 130
+    stop = Stop(sys.stderr)
+    with stop.installed():
+        try:
+            args = parse_args(argv)
+            options = site_options(args.option, os.environb)
+            if args.db is not None:
+                return run_db(args, options, sys.stderr, stop)
+            return run(args, options, sys.stderr, stop)
+        except UsageError as error:
+            sys.stderr.write("rerender: could not start: %s\n" % error)
+            return 2
+        except KeyboardInterrupt:
+            # Stopped before any task was submitted.
+            say_stopped(sys.stderr, stop.line())
+            return stop.status
 
 
 if __name__ == "__main__":

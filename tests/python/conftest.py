@@ -4,14 +4,24 @@ tested, and the documents they are compared on.
     /usr/bin/python3 -m pytest tests/python [--build-dir build/release]
 
 The package is imported from the build tree (BUILD/python), ahead of any
-installed copy, and subprocesses get it through PYTHONPATH.
+installed copy, and subprocesses get it through PYTHONPATH. A test that needs
+a PostgreSQL server gets one the session starts for itself (initdb into a
+temporary directory, as the postgres user, on a Unix socket in that
+directory only).
 """
 
+import atexit
 import concurrent.futures
+import contextlib
 import glob
 import os
+import pwd
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 
 import pytest
 
@@ -99,3 +109,69 @@ def posts_from(documents, count):
     if len(pieces) >= count:
         return [pieces[i * len(pieces) // count] for i in range(count)]
     return [pieces[i % len(pieces)] for i in range(count)]
+
+
+def _postgres_binary(name):
+    found = sorted(glob.glob("/usr/lib/postgresql/*/bin/" + name))
+    return found[-1] if found else shutil.which(name)
+
+
+class PostgresServer:
+    """A throwaway server; stopped by stop(), by the fixture's finalizer, and
+    at exit, whichever comes first."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="quorbel-pg-")
+        self.proc = None
+        as_root = os.geteuid() == 0
+        # The server refuses to run as root: it runs as the postgres user.
+        self.user = "postgres" if as_root else None
+        if as_root:
+            entry = pwd.getpwnam("postgres")
+            os.chown(self.dir, entry.pw_uid, entry.pw_gid)
+        data = os.path.join(self.dir, "data")
+        initdb, postgres = _postgres_binary("initdb"), _postgres_binary("postgres")
+        assert initdb and postgres, "PostgreSQL is missing: run scripts/setup"
+        subprocess.run([initdb, "-D", data, "-U", "postgres", "--auth=trust", "-E", "UTF8",
+                        "--locale=C", "--no-sync"], user=self.user, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.dir)
+        self.proc = subprocess.Popen(
+            [postgres, "-D", data, "-c", "listen_addresses=", "-c",
+             "unix_socket_directories=" + self.dir, "-c", "fsync=off",
+             "-c", "synchronous_commit=off", "-c", "full_page_writes=off"],
+            user=self.user, cwd=self.dir, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        atexit.register(self.stop)
+        self.url = "postgresql:///postgres?host=%s&user=postgres" % self.dir
+        deadline = time.monotonic() + 60
+        import psycopg2
+        while True:
+            try:
+                psycopg2.connect(self.url).close()
+                break
+            except psycopg2.OperationalError:
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    self.stop()
+                    raise RuntimeError("the test's PostgreSQL server did not start")
+                time.sleep(0.05)
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            # An immediate shutdown (its data is thrown away); the whole
+            # group killed if it does not come.
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.proc.pid, signal.SIGQUIT)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def postgres(request):
+    server = PostgresServer()
+    request.addfinalizer(server.stop)
+    return server

@@ -468,10 +468,6 @@ def test_a_partition_is_complete_only_for_the_options_it_was_rendered_with(tmp_p
 
 # --- Ctrl-C ----------------------------------------------------------------------
 
-STOPPED = ("rerender: stopped by Ctrl-C; complete partitions are kept: run the same "
-           "command again to resume")
-
-
 def live_processes_in_group(group):
     found = []
     for pid in os.listdir("/proc"):
@@ -504,7 +500,8 @@ def test_ctrl_c_stops_with_one_line_and_status_130_and_the_run_resumes(corpus, t
     status, stdout, stderr = finish(proc, timeout=120)
     assert (status, stdout) == (130, ""), stderr
     lines = stderr.splitlines()
-    assert lines[-1] == STOPPED
+    assert lines[-1] == ("rerender: stopped by Ctrl-C; complete partitions are kept in %s: "
+                         "run the same command again to resume" % out)
     assert re.fullmatch(r"rerender: local cluster of 2 worker processes up in [\d.]+ s", lines[0])
     for line in lines[1:-1]:  # progress lines only: no worker's traceback or log
         assert re.fullmatch(r"rerender: \d+/\d+ lines \(\d+%\), .* left", line), stderr
@@ -531,7 +528,8 @@ def test_a_run_on_an_existing_cluster(corpus, tmp_path):
     directory, expected = corpus
     out = tmp_path / "out"
     with LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster:
+                      dashboard_address=None,
+                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster:
         status, _, stderr = finish(rerender(directory / "mixed.jsonl", out,
                                             "--scheduler", cluster.scheduler_address))
     assert status == 1, stderr

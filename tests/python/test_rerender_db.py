@@ -1,26 +1,23 @@
 """python3 -m quorbel_markdown.rerender --db: posts re-rendered in place, in a
-SQLite file and in a PostgreSQL server that this module starts for itself
-(initdb into a temporary directory, as the postgres user, on a Unix socket in
-that directory only), while a site goes on editing them."""
+SQLite file and in a PostgreSQL server that the tests start for themselves
+(the `postgres` fixture of conftest.py), while a site goes on editing them."""
 
-import atexit
 import glob
 import os
-import pwd
 import random
 import re
-import shutil
 import signal
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 import pytest
 
 from conftest import ROOT, golden_documents, posts_from, real_documents
+# benchmarks/rerender_db_bench.py starts its server through this module.
+from conftest import PostgresServer  # noqa: F401
 from quorbel_markdown import __version__, render
 from quorbel_markdown._database import (IdRange, RangeResult, Table, plan, quote,
                                         render_range)
@@ -33,85 +30,6 @@ ID, SOURCE, TARGET, STAMP = "Post Id", 'body %s', "html?", 'stamp "v"'
 OLD = "<p>old</p>"
 
 
-# --- the PostgreSQL server -------------------------------------------------------
-
-def _postgres_binary(name):
-    found = sorted(glob.glob("/usr/lib/postgresql/*/bin/" + name))
-    return found[-1] if found else shutil.which(name)
-
-
-class PostgresServer:
-    """A throwaway server; stopped by stop(), by the fixture's finalizer, and
-    at exit, whichever comes first."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="quorbel-pg-")
-        self.proc = None
-        as_root = os.geteuid() == 0
-        # The server refuses to run as root: it runs as the postgres user.
-        self.user = "postgres" if as_root else None
-        if as_root:
-            entry = pwd.getpwnam("postgres")
-            os.chown(self.dir, entry.pw_uid, entry.pw_gid)
-        data = os.path.join(self.dir, "data")
-        initdb, postgres = _postgres_binary("initdb"), _postgres_binary("postgres")
-        assert initdb and postgres, "PostgreSQL is missing: run scripts/setup"
-        subprocess.run([initdb, "-D", data, "-U", "postgres", "--auth=trust", "-E", "UTF8",
-                        "--locale=C", "--no-sync"], user=self.user, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.dir)
-        self.proc = subprocess.Popen(
-            [postgres, "-D", data, "-c", "listen_addresses=", "-c",
-             "unix_socket_directories=" + self.dir, "-c", "fsync=off",
-             "-c", "synchronous_commit=off", "-c", "full_page_writes=off"],
-            user=self.user, cwd=self.dir, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        atexit.register(self.stop)
-        self.url = "postgresql:///postgres?host=%s&user=postgres" % self.dir
-        deadline = time.monotonic() + 60
-        import psycopg2
-        while True:
-            try:
-                psycopg2.connect(self.url).close()
-                break
-            except psycopg2.OperationalError:
-                if self.proc.poll() is not None or time.monotonic() > deadline:
-                    self.stop()
-                    raise RuntimeError("the test's PostgreSQL server did not start")
-                time.sleep(0.05)
-
-    def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            # An immediate shutdown (its data is thrown away); the whole
-            # group killed if it does not come.
-            with _suppress(ProcessLookupError):
-                os.kill(self.proc.pid, signal.SIGQUIT)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                with _suppress(ProcessLookupError):
-                    os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-class _suppress:
-    def __init__(self, *kinds):
-        self.kinds = kinds
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, kind, value, tb):
-        return kind is not None and issubclass(kind, self.kinds)
-
-
-@pytest.fixture(scope="session")
-def postgres(request):
-    server = PostgresServer()
-    request.addfinalizer(server.stop)
-    return server
-
-
 @pytest.fixture(scope="module")
 def scheduler():
     """A cluster of two worker processes that most runs share, through
@@ -119,7 +37,8 @@ def scheduler():
     that is killed."""
     from distributed import LocalCluster
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster:
+                      dashboard_address=None,
+                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster:
         yield cluster.scheduler_address
 
 
@@ -157,8 +76,13 @@ class Site:
         self.execute("CREATE TABLE {t} ({id} BIGINT PRIMARY KEY, {src} %s %s, {dst} TEXT, "
                      "{stamp} TEXT)" % (source_type, collation))
         cur = self.conn.cursor()
-        cur.executemany(self.sql("INSERT INTO {t} VALUES (?, ?, ?, NULL)"),
-                        [(i, md, OLD) for i, md in posts])
+        rows = [(i, md, OLD) for i, md in posts]
+        if self.kind == "postgresql":
+            from psycopg2.extras import execute_values  # one statement per row is slow
+            execute_values(cur, self.sql("INSERT INTO {t} VALUES ? "), rows,
+                           template="(%s, %s, %s, NULL)", page_size=5000)
+        else:
+            cur.executemany(self.sql("INSERT INTO {t} VALUES (?, ?, ?, NULL)"), rows)
         cur.close()
         self.conn.commit()
         # Every UPDATE of a row counts, whatever it writes.
@@ -191,25 +115,31 @@ class Site:
         self.conn.close()
 
 
+def open_site(kind, request, tmp_path):
+    """An empty database of the kind named: a SQLite file in `tmp_path`, or
+    a new database on the session's PostgreSQL server."""
+    if kind == "sqlite":
+        path = str(tmp_path / "site's db?.sqlite")
+        return Site("sqlite", "sqlite:///" + path, lambda: sqlite3.connect(path, timeout=30))
+    import psycopg2
+    server = request.getfixturevalue("postgres")
+    name = "site_%d" % random.randrange(1 << 40)
+    admin = psycopg2.connect(server.url)
+    admin.autocommit = True
+    admin.cursor().execute("CREATE DATABASE " + name)
+    admin.close()
+    url = server.url.replace("/postgres?", "/%s?" % name)
+
+    def connect():
+        conn = psycopg2.connect(url)
+        conn.autocommit = True  # each of the site's writes its own transaction
+        return conn
+    return Site("postgresql", url, connect)
+
+
 @pytest.fixture(params=["sqlite", "postgresql"])
 def site(request, tmp_path):
-    if request.param == "sqlite":
-        path = str(tmp_path / "site's db?.sqlite")
-        made = Site("sqlite", "sqlite:///" + path, lambda: sqlite3.connect(path, timeout=30))
-    else:
-        import psycopg2
-        server = request.getfixturevalue("postgres")
-        name = "site_%d" % random.randrange(1 << 40)
-        admin = psycopg2.connect(server.url)
-        admin.autocommit = True
-        admin.cursor().execute("CREATE DATABASE " + name)
-        admin.close()
-        url = server.url.replace("/postgres?", "/%s?" % name)
-        def connect():
-            conn = psycopg2.connect(url)
-            conn.autocommit = True  # each of the site's writes its own transaction
-            return conn
-        made = Site("postgresql", url, connect)
+    made = open_site(request.param, request, tmp_path)
     yield made
     made.close()
 
@@ -451,6 +381,34 @@ def test_a_range_counts_what_it_skips(site):
     rows = site.rows()
     assert [rows[i][1] for i in (10, 11, 12, 40, 41)] == [
         "<p><em>a</em></p>\n", OLD, "<p>b</p>\n", "<p>c</p>\n", "<p>outside</p>\n"]
+
+
+@pytest.mark.parametrize("stop_at,done_through", [
+    (1, 0),      # asked as the range begins: nothing is read or written
+    (2, 0),      # asked before the first batch is written
+    (4, 6),      # asked before the third: the second, then in flight, is finished
+    (None, 11),  # never: the range is done to its last id
+])
+def test_a_stopped_range_writes_no_batch_after_the_stop_and_reports_those_written(
+        site, monkeypatch, stop_at, done_through):
+    from quorbel_markdown import _database
+    site.create([(i, "post *%d*" % i) for i in range(1, 11)])
+    asked = []
+
+    def stop_requested(name):
+        asked.append(name)
+        return stop_at is not None and len(asked) >= stop_at
+
+    monkeypatch.setattr(_database, "stop_requested", stop_requested)
+    table = Table(site.url, TABLE, ID, SOURCE, TARGET)
+    result = render_range(table, IdRange(1, 11, 10), batch=3, stop="the run's event")
+    assert set(asked) == {"the run's event"}
+    assert (result.first, result.last) == (1, done_through)
+    rows_done = min(done_through, 10)
+    assert (result.lines, result.posts, result.written) == (rows_done,) * 3
+    assert site.updates() == result.written
+    for i, (source, got, _) in site.rows().items():
+        assert got == (render(source) if i <= done_through else OLD), i
 
 
 def test_sqlite_markdown_that_is_not_utf8_gets_the_programs_bytes(tmp_path, program_output):
