@@ -1,4 +1,4 @@
-// The value rules of the site options.
+// Value forms of the site options that the configuration reads.
 #include "quorbel_markdown/option_values.h"
 
 #include "sanitizer/url.h"
@@ -22,30 +22,6 @@ std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii::lower(c);
   return out;
-}
-
-bool isAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9');
-}
-
-bool isLinkRelToken(std::string_view token) {
-  return token == "nofollow" || token == "noopener" ||
-         token == "noreferrer" || token == "ugc" || token == "sponsored" ||
-         token == "external";
-}
-
-bool isSchemeName(std::string_view scheme) {
-  if (scheme.empty() || !(scheme[0] >= 'a' && scheme[0] <= 'z')) return false;
-  for (char c : scheme) {
-    if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
-bool isRefusedScheme(std::string_view scheme) {
-  return scheme == "javascript" || scheme == "vbscript" || scheme == "data" ||
-         scheme == "file";
 }
 
 std::optional<std::string> imageProxyBase(std::string_view value) {

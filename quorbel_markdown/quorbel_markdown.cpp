@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorbel_markdown/safe_html.h"
 
@@ -22,6 +23,23 @@ struct quorbel_markdown_options {
   quorbel::SiteOptions options;
   bool usable = true;
   std::string error;
+  // The catalogue index of the option `error` concerns, or -1; `reason`
+  // is where the message goes on after that option's name.
+  int errorOption = -1;
+  size_t reasonAt = 0;
+
+  void refused(const quorbel::OptionError& e) {
+    error = e.what();
+    errorOption = e.option() == quorbel::OptionError::kNoOption
+                      ? -1
+                      : static_cast<int>(e.option());
+    reasonAt = static_cast<size_t>(e.reason() - e.what());
+  }
+  void clearError() {
+    error.clear();
+    errorOption = -1;
+    reasonAt = 0;
+  }
 
   struct Built {
     std::once_flag once;
@@ -34,12 +52,12 @@ struct quorbel_markdown_options {
   void changed() {
     built = std::make_unique<Built>();
     usable = true;
-    error.clear();
+    clearError();
     try {
       quorbel::CheckOptions(options);
     } catch (const quorbel::OptionError& e) {
       usable = false;
-      error = e.what();
+      refused(e);
     }
   }
 
@@ -66,6 +84,15 @@ char* copyOut(const std::string& html, size_t* out_len) {
 
 std::string_view bytes(const char* text, size_t len) {
   return text == nullptr ? std::string_view() : std::string_view(text, len);
+}
+
+quorbel_markdown_option_kind cKind(quorbel::OptionKind kind) {
+  switch (kind) {
+    case quorbel::OptionKind::Boolean: return QUORBEL_MARKDOWN_OPTION_BOOL;
+    case quorbel::OptionKind::Text: return QUORBEL_MARKDOWN_OPTION_TEXT;
+    case quorbel::OptionKind::Tokens: return QUORBEL_MARKDOWN_OPTION_TOKENS;
+  }
+  return QUORBEL_MARKDOWN_OPTION_TEXT;
 }
 
 }  // namespace
@@ -96,13 +123,14 @@ extern "C" int quorbel_markdown_options_set(quorbel_markdown_options* options,
   if (options == nullptr) return QUORBEL_MARKDOWN_BAD_VALUE;
   try {
     if (name == nullptr || value == nullptr) {
+      options->clearError();
       options->error = "an option needs a name and a value";
       return QUORBEL_MARKDOWN_BAD_VALUE;
     }
     try {
       quorbel::SetOption(options->options, name, value);
     } catch (const quorbel::OptionError& e) {
-      options->error = e.what();
+      options->refused(e);
       return e.kind() == quorbel::OptionError::Kind::UnknownName
                  ? QUORBEL_MARKDOWN_UNKNOWN_OPTION
                  : QUORBEL_MARKDOWN_BAD_VALUE;
@@ -112,6 +140,7 @@ extern "C" int quorbel_markdown_options_set(quorbel_markdown_options* options,
   } catch (...) {
     // What the old options built may no longer match them.
     options->usable = false;
+    options->clearError();
     options->error = "out of memory";
     return QUORBEL_MARKDOWN_NO_MEMORY;
   }
@@ -121,6 +150,36 @@ extern "C" const char* quorbel_markdown_options_error(
     const quorbel_markdown_options* options) {
   if (options == nullptr) return "";
   return options->error.c_str();
+}
+
+extern "C" int quorbel_markdown_options_error_option(
+    const quorbel_markdown_options* options) {
+  return options == nullptr ? -1 : options->errorOption;
+}
+
+extern "C" const char* quorbel_markdown_options_error_reason(
+    const quorbel_markdown_options* options) {
+  if (options == nullptr) return "";
+  return options->error.c_str() + options->reasonAt;
+}
+
+extern "C" size_t quorbel_markdown_option_count(void) {
+  return quorbel::OptionCatalogue().size();
+}
+
+extern "C" const quorbel_markdown_option_info* quorbel_markdown_option_at(
+    size_t i) {
+  // The C view of the catalogue, made once from the C++ one: the same
+  // strings, the kinds as the C enum.
+  static const std::vector<quorbel_markdown_option_info> infos = [] {
+    std::vector<quorbel_markdown_option_info> all;
+    for (const quorbel::OptionInfo& info : quorbel::OptionCatalogue()) {
+      all.push_back({info.name, cKind(info.kind), info.defaultValue,
+                     info.secret ? 1 : 0, info.summary});
+    }
+    return all;
+  }();
+  return i < infos.size() ? &infos[i] : nullptr;
 }
 
 extern "C" void quorbel_markdown_options_free(

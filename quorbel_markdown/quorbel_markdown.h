@@ -42,8 +42,36 @@ QUORBEL_MARKDOWN_API char *quorbel_markdown_render(const char *text,
                                                    size_t len,
                                                    size_t *out_len);
 
-/* A site's options; see quorbel_markdown(3) for every name and value. */
+/* A site's options; see quorbel_markdown(3) for every name and value, or
+   list them with quorbel_markdown_option_count and quorbel_markdown_option_at
+   below. */
 typedef struct quorbel_markdown_options quorbel_markdown_options;
+
+/* How an option's value is written: "true" or "false"; any text; or tokens
+   separated by ASCII white space. */
+typedef enum quorbel_markdown_option_kind {
+  QUORBEL_MARKDOWN_OPTION_BOOL = 0,
+  QUORBEL_MARKDOWN_OPTION_TEXT = 1,
+  QUORBEL_MARKDOWN_OPTION_TOKENS = 2
+} quorbel_markdown_option_kind;
+
+/* One option, as quorbel_markdown_option_at gives it. The strings are the
+   library's own and live as long as it is loaded. */
+typedef struct quorbel_markdown_option_info {
+  const char *name; /* what quorbel_markdown_options_set takes: "heading_ids" */
+  quorbel_markdown_option_kind kind;
+  const char *default_value; /* as quorbel_markdown_options_set takes it */
+  int secret;          /* non-zero for the image proxy's key: never shown */
+  const char *summary; /* one line saying what the option does */
+} quorbel_markdown_option_info;
+
+/* The number of options. */
+QUORBEL_MARKDOWN_API size_t quorbel_markdown_option_count(void);
+
+/* Option `i`, 0 <= i < quorbel_markdown_option_count(), in an order that
+   stays the same within a major version; NULL past the end. */
+QUORBEL_MARKDOWN_API const quorbel_markdown_option_info *
+quorbel_markdown_option_at(size_t i);
 
 /* What quorbel_markdown_options_set returns. */
 #define QUORBEL_MARKDOWN_OK 0
@@ -69,6 +97,19 @@ QUORBEL_MARKDOWN_API int quorbel_markdown_options_set(
    render (an image proxy without its key); "" when nothing is wrong. Valid
    until the next call that changes `options`. Never holds the proxy key. */
 QUORBEL_MARKDOWN_API const char *quorbel_markdown_options_error(
+    const quorbel_markdown_options *options);
+
+/* The index (for quorbel_markdown_option_at) of the option that
+   quorbel_markdown_options_error concerns, or -1 when it concerns none (an
+   unknown name, no error). The message is then that option's name, ": "
+   and quorbel_markdown_options_error_reason, so a binding can name the
+   option in its own spelling. */
+QUORBEL_MARKDOWN_API int quorbel_markdown_options_error_option(
+    const quorbel_markdown_options *options);
+
+/* quorbel_markdown_options_error without the option's name in front; the
+   whole message when it concerns no option. */
+QUORBEL_MARKDOWN_API const char *quorbel_markdown_options_error_reason(
     const quorbel_markdown_options *options);
 
 /* Releases `options` (NULL is allowed). */

@@ -4,6 +4,8 @@
 // Default-constructed options give exactly the program's output.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,59 +15,72 @@
 
 namespace quorbel {
 
+// Each field is the option of the same name in OptionCatalogue() below
+// (hardBreaks is hard_breaks, and so on), whose summary says what it does;
+// the defaults are the catalogue's.
 struct SiteOptions {
-  // Every line end inside a paragraph is a <br/>; false: it stays a line end.
   bool hardBreaks = true;
-  // Curly quotes, dashes, ellipses, fractions and the (c) (r) (tm) signs.
   bool typography = true;
-  // Fenced code keeps class="language-X" on its <code> when X is 1 to 40 of
-  // A-Z a-z 0-9 _ + # . -; no other class survives.
   bool codeLanguageClass = false;
-  // Every heading gets an id made from its text, unique within the
-  // document; "# Title {#id}" sets it.
   bool headingIds = false;
-  // [^name] references and "[^name]: text" definitions, listed at the end
-  // with links both ways.
   bool footnotes = false;
-  // Put before every id the output keeps, and into in-page links (href="#x"
-  // becomes "#PREFIXx"); at most 32 of A-Z a-z 0-9 _ : . -.
   std::string idPrefix;
-  // The rel of every kept link: space-separated tokens of nofollow noopener
-  // noreferrer ugc sponsored external; empty for none.
   std::string linkRel = "nofollow";
-  // Links to absolute addresses get target="_blank" and rel gains noopener
-  // noreferrer.
   bool linksNewTab = false;
-  // An http(s) base URL (at most 100 bytes): absolute http(s) image
-  // addresses become BASE/HEX(HMAC-SHA1(imageProxyKey, url))/HEX(url).
-  // Needs imageProxyKey, which is secret and never appears in a message.
   std::string imageProxy;
-  std::string imageProxyKey;
-  // The URL schemes links, images and quotations may use, space-separated;
-  // javascript, vbscript, data and file are refused.
+  std::string imageProxyKey;  // secret: never in a message
   std::string urlSchemes = "http https mailto";
 
   bool operator==(const SiteOptions&) const = default;
 };
 
+// How an option's value is written: "true" or "false"; any text; or a list
+// of tokens separated by ASCII white space.
+enum class OptionKind { Boolean, Text, Tokens };
+
+// One option as every interface shows it. Bindings build their keyword and
+// property tables, type checks and documentation from these.
+struct OptionInfo {
+  const char* name;          // as the C interface spells it: "heading_ids"
+  OptionKind kind;
+  const char* defaultValue;  // in the text form SetOption takes
+  bool secret;               // never shown: not in messages, not in a repr
+  const char* summary;       // one line, for tables and help texts
+};
+
+// Every option, in a fixed order that never changes between releases of
+// the same major version: hard_breaks, typography, code_language_class,
+// heading_ids, footnotes, id_prefix, link_rel, links_new_tab, image_proxy,
+// image_proxy_key, url_schemes. An option's index is its place here.
+QUORBEL_MARKDOWN_API std::span<const OptionInfo> OptionCatalogue();
+
+// The option names of OptionCatalogue(), in its order.
+QUORBEL_MARKDOWN_API const std::vector<std::string_view>& OptionNames();
+
 // Why options were refused; what() is one line that never holds the image
-// proxy's key.
+// proxy's key. A refusal that concerns one option (a bad value, or a
+// missing partner) names it: what() is that option's name, ": " and
+// reason(), so a binding can name it in its own spelling.
 class QUORBEL_MARKDOWN_API OptionError : public std::invalid_argument {
  public:
   enum class Kind { UnknownName, BadValue, Inconsistent };
-  OptionError(Kind kind, const std::string& message)
-      : std::invalid_argument(message), kind_(kind) {}
+  static constexpr size_t kNoOption = static_cast<size_t>(-1);
+
+  OptionError(Kind kind, const std::string& message,
+              size_t option = kNoOption)
+      : std::invalid_argument(message), kind_(kind), option_(option) {}
   Kind kind() const { return kind_; }
+  // The index in OptionCatalogue() of the option concerned; kNoOption for
+  // an unknown name.
+  size_t option() const { return option_; }
+  // what() without the option's name in front: the whole of what() when
+  // no option is concerned.
+  const char* reason() const;
 
  private:
   Kind kind_;
+  size_t option_;
 };
-
-// The option names, as the C interface, Python and the re-render tool spell
-// them: hard_breaks, typography, code_language_class, heading_ids,
-// footnotes, id_prefix, link_rel, links_new_tab, image_proxy,
-// image_proxy_key, url_schemes.
-QUORBEL_MARKDOWN_API const std::vector<std::string_view>& OptionNames();
 
 // Sets the option `name` from its text form: "true" or "false" for a
 // boolean, the text itself otherwise. Throws OptionError (UnknownName or

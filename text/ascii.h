@@ -17,6 +17,12 @@ constexpr unsigned char lower(unsigned char c) {
                                 : c;
 }
 
+// An ASCII letter or digit.
+constexpr bool isAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9');
+}
+
 // True when `a` and `b` have the same length and bytes, ignoring ASCII case.
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

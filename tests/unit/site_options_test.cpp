@@ -201,7 +201,9 @@ TEST(SiteOptionsC, CodesMessagesAndRendering) {
 
   // A proxy without its key cannot render until the key comes.
   EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "image_proxy", "https://camo.example.org"));
-  EXPECT_NE(nullptr, std::strstr(quorbel_markdown_options_error(o), "without image_proxy_key"));
+  EXPECT_STREQ("image_proxy_key: needed with an image proxy: an unsigned proxy would relay any address",
+               quorbel_markdown_options_error(o));
+  EXPECT_EQ(9, quorbel_markdown_options_error_option(o));
   EXPECT_EQ("<NULL>", renderWith(o, "a"));
   EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "image_proxy_key", "s3cret"));
   EXPECT_STREQ("", quorbel_markdown_options_error(o));
@@ -212,6 +214,107 @@ TEST(SiteOptionsC, CodesMessagesAndRendering) {
             renderWith(o, "![a](https://img.example.org/a.png?x=1&y=2)"));
   quorbel_markdown_options_free(o);
   quorbel_markdown_options_free(nullptr);
+}
+
+// The catalogue: its defaults are SiteOptions' own, the C view shows the
+// same entries, and every option can be set to its default by name.
+TEST(OptionCatalogue, DefaultsKindsAndTheCView) {
+  const auto catalogue = quorbel::OptionCatalogue();
+  ASSERT_EQ(catalogue.size(), quorbel::OptionNames().size());
+  ASSERT_EQ(catalogue.size(), quorbel_markdown_option_count());
+  EXPECT_EQ(nullptr, quorbel_markdown_option_at(catalogue.size()));
+  SiteOptions fromDefaults;
+  fromDefaults.hardBreaks = !fromDefaults.hardBreaks;
+  fromDefaults.linkRel = "ugc";
+  fromDefaults.urlSchemes = "http";
+  int secrets = 0;
+  for (size_t i = 0; i < catalogue.size(); ++i) {
+    const quorbel::OptionInfo& info = catalogue[i];
+    SCOPED_TRACE(info.name);
+    EXPECT_EQ(info.name, quorbel::OptionNames()[i]);
+    quorbel::SetOption(fromDefaults, info.name, info.defaultValue);
+    EXPECT_NE(std::string_view(info.summary), "");
+    EXPECT_EQ(nullptr, std::strchr(info.summary, '\n'));
+    const quorbel_markdown_option_info* c = quorbel_markdown_option_at(i);
+    ASSERT_NE(nullptr, c);
+    EXPECT_STREQ(info.name, c->name);
+    EXPECT_STREQ(info.defaultValue, c->default_value);
+    EXPECT_STREQ(info.summary, c->summary);
+    EXPECT_EQ(info.secret, c->secret != 0);
+    EXPECT_EQ(static_cast<int>(info.kind), static_cast<int>(c->kind));
+    secrets += info.secret;
+    if (info.kind == quorbel::OptionKind::Boolean) {
+      EXPECT_TRUE(std::string_view(info.defaultValue) == "true" ||
+                  std::string_view(info.defaultValue) == "false");
+    }
+  }
+  EXPECT_EQ(SiteOptions(), fromDefaults);
+  // Only the proxy's key is secret.
+  EXPECT_EQ(1, secrets);
+  EXPECT_TRUE(catalogue[9].secret);
+  EXPECT_STREQ("image_proxy_key", catalogue[9].name);
+  EXPECT_EQ(quorbel::OptionKind::Tokens, catalogue[6].kind);
+  EXPECT_STREQ("link_rel", catalogue[6].name);
+}
+
+// Every refusal names its option by index, and its message is that name,
+// ": " and the reason, so bindings can spell the name their own way.
+TEST(OptionCatalogue, RefusalsNameTheirOption) {
+  struct Case {
+    const char* name;
+    const char* value;
+    int code;
+    int option;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"colour", "red", QUORBEL_MARKDOWN_UNKNOWN_OPTION, -1,
+       "unknown option \"colour\"; the options are hard_breaks, typography, "
+       "code_language_class, heading_ids, footnotes, id_prefix, link_rel, "
+       "links_new_tab, image_proxy, image_proxy_key, url_schemes"},
+      {"hard_breaks", "yes", QUORBEL_MARKDOWN_BAD_VALUE, 0,
+       "expected true or false, not \"yes\""},
+      {"id_prefix", "a b", QUORBEL_MARKDOWN_BAD_VALUE, 5,
+       "only A-Z a-z 0-9 _ : . - may appear, not \"a b\""},
+      {"link_rel", "nofollow me", QUORBEL_MARKDOWN_BAD_VALUE, 6,
+       "\"me\" is none of nofollow noopener noreferrer ugc sponsored external"},
+      {"image_proxy", "ftp://x", QUORBEL_MARKDOWN_BAD_VALUE, 8,
+       "expected an http or https URL with a host and without a query, "
+       "fragment or user name, not \"ftp://x\""},
+      {"url_schemes", "http javascript", QUORBEL_MARKDOWN_BAD_VALUE, 10,
+       "\"javascript\" is refused: it can run script or read local files"},
+      // A key without its proxy concerns the proxy.
+      {"image_proxy_key", "s3cret", QUORBEL_MARKDOWN_OK, 8,
+       "needed with an image proxy key: the key alone does nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quorbel_markdown_options* o = quorbel_markdown_options_new();
+    EXPECT_EQ(c.code, quorbel_markdown_options_set(o, c.name, c.value));
+    EXPECT_EQ(c.option, quorbel_markdown_options_error_option(o));
+    EXPECT_STREQ(c.reason, quorbel_markdown_options_error_reason(o));
+    const std::string expected =
+        c.option < 0 ? std::string(c.reason)
+                     : std::string(quorbel_markdown_option_at(c.option)->name) +
+                           ": " + c.reason;
+    EXPECT_EQ(expected, quorbel_markdown_options_error(o));
+    EXPECT_EQ(nullptr, std::strstr(quorbel_markdown_options_error(o), "s3cret"));
+    // A later accepted value clears the refusal.
+    EXPECT_EQ(QUORBEL_MARKDOWN_OK, quorbel_markdown_options_set(o, "image_proxy_key", ""));
+    EXPECT_EQ(-1, quorbel_markdown_options_error_option(o));
+    EXPECT_STREQ("", quorbel_markdown_options_error_reason(o));
+    quorbel_markdown_options_free(o);
+  }
+  // The C++ form carries the same.
+  SiteOptions options;
+  try {
+    quorbel::SetOption(options, "link_rel", "me");
+    ADD_FAILURE() << "no OptionError";
+  } catch (const OptionError& e) {
+    EXPECT_EQ(6u, e.option());
+    EXPECT_STREQ("\"me\" is none of nofollow noopener noreferrer ugc sponsored external",
+                 e.reason());
+  }
 }
 
 TEST(SiteOptionsC, OneObjectManyThreads) {
