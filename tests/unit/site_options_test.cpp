@@ -14,6 +14,7 @@
 
 #include "golden_files.h"
 #include "quorbel_markdown/quorbel_markdown.h"
+#include "quorbel_markdown/recent_renderers.h"
 #include "quorbel_markdown/safe_html.h"
 #include "quorbel_markdown/site_options.h"
 
@@ -315,6 +316,42 @@ TEST(OptionCatalogue, RefusalsNameTheirOption) {
     EXPECT_STREQ("\"me\" is none of nofollow noopener noreferrer ugc sponsored external",
                  e.reason());
   }
+}
+
+// The bindings' cache: the same values give the renderer built before while
+// it is among the last eight used; refused values throw as SetOption does.
+TEST(RecentRenderers, ReusesRecentSetsAndRefusesLikeSetOption) {
+  quorbel::RecentRenderers recent;
+  using Values = quorbel::RecentRenderers::OptionValues;
+  const Values ids = {{3, "true"}, {5, "u-"}};
+  const quorbel::SafeHtmlRenderer first = recent.Get(ids);
+  EXPECT_EQ("<h1 id=\"u-t\">T</h1>\n", first.Render("# T"));
+  // The built form is shared, so the options live at one address.
+  EXPECT_EQ(&first.options(), &recent.Get(ids).options());
+  EXPECT_EQ("<p>a<br/>\nb</p>\n", recent.Get({}).Render("a\nb"));
+  EXPECT_EQ("<p>a\nb</p>\n", recent.Get({{0, "false"}}).Render("a\nb"));
+  // Eight other sets push the first one out; it is then built anew.
+  for (int i = 0; i < 8; ++i) recent.Get({{5, "p" + std::to_string(i)}});
+  const quorbel::SafeHtmlRenderer again = recent.Get(ids);
+  EXPECT_NE(&first.options(), &again.options());
+  EXPECT_EQ(first.options(), again.options());
+  EXPECT_EQ("<h1 id=\"u-t\">T</h1>\n", first.Render("# T"));
+
+  try {
+    recent.Get({{6, "me"}});
+    ADD_FAILURE() << "no OptionError";
+  } catch (const OptionError& e) {
+    EXPECT_EQ(OptionError::Kind::BadValue, e.kind());
+    EXPECT_EQ(6u, e.option());
+  }
+  try {
+    recent.Get({{8, "https://camo.example.org"}});
+    ADD_FAILURE() << "no OptionError";
+  } catch (const OptionError& e) {
+    EXPECT_EQ(OptionError::Kind::Inconsistent, e.kind());
+    EXPECT_EQ(9u, e.option());
+  }
+  EXPECT_THROW(recent.Get({{99, "x"}}), OptionError);
 }
 
 TEST(SiteOptionsC, OneObjectManyThreads) {
