@@ -24,8 +24,9 @@ import re
 import urllib.parse
 from typing import Any, Callable, Iterator
 
-from . import __version__, render
-from ._partitions import SiteOptions, _renderer_for, stop_requested
+from . import __version__
+from ._cluster import stop_requested
+from ._site_options import SiteOptions, converter
 
 # How long a SQLite writer waits for the site's own transactions before it
 # gives up on a batch; the site waits on ours no longer than one batch takes.
@@ -482,10 +483,6 @@ def plan(table: Table, rows_per_range: int,
 
 # --- the worker's side -------------------------------------------------------------
 
-def _converter(options: SiteOptions) -> Callable[[Any], Any]:
-    return render if not options.pairs else _renderer_for(options).render
-
-
 def render_batch(rows: list[tuple], convert: Callable[[Any], Any],
                  result: RangeResult) -> list[tuple[int, Any, Any]]:
     """The (id, source, html) to write for rows (id, source, fresh) read."""
@@ -537,7 +534,7 @@ def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions
     if stop_requested(stop):
         return result
     dialect = table.dialect
-    convert = _converter(options)
+    convert = converter(options)
     stamp = stamp_value(options) if stamped and table.stamp else None
     query = read_query(table, dialect, stamp is not None)
     reader = dialect.connect()

@@ -18,14 +18,13 @@ partition or none, and a run with other options renders it again.
 from __future__ import annotations
 
 import dataclasses
-import functools
-import hashlib
-import hmac
 import json
 import os
 from typing import Any, Callable, Iterator
 
-from . import Renderer, render
+from . import render
+from ._cluster import stop_requested
+from ._site_options import SiteOptions, converter
 
 # Where the records of complete partitions and the temporary files live,
 # inside the output directory; hidden, so that OUTPUT/*.jsonl is the result.
@@ -105,54 +104,6 @@ def split_file(path: str, partition_bytes: int) -> list[Partition]:
         unterminated = 1 if last_byte != b"\n" else 0
         add(part_start, offset, part_first, part_first + part_lines + unterminated - 1)
     return found
-
-
-_SECRET = "image_proxy_key"
-
-
-@dataclasses.dataclass(frozen=True, repr=False)
-class SiteOptions:
-    """A site's options in their text form, as --option gives them ("true"
-    or "false" for a boolean), in the order given; they travel to the workers
-    with each partition. The image proxy's key is among them, so the repr
-    hides it: Dask writes the arguments of a failed task into its log."""
-
-    pairs: tuple[tuple[str, str | bytes], ...] = ()
-
-    def __repr__(self) -> str:
-        shown = ", ".join("%s=%s" % (name, "<hidden>" if name == _SECRET else repr(value))
-                          for name, value in self.pairs)
-        return "SiteOptions(%s)" % shown
-
-    def renderer(self) -> Renderer:
-        """The options built; ValueError names what the library refuses."""
-        return Renderer._from_text(self.pairs)
-
-    def fingerprint(self) -> list[list[str]]:
-        """What a partition's record keeps of the options, to tell whether
-        it was rendered with these: the last value of each name, in name
-        order, with the key replaced by a keyed digest of a fixed text. That
-        digest tells no more about the key than the output's signed image
-        addresses already do."""
-        last = dict(self.pairs)
-        found = []
-        for name in sorted(last):
-            value = last[name]
-            if name == _SECRET:
-                key = value if isinstance(value, bytes) else value.encode("utf-8", "surrogateescape")
-                value = "hmac-sha256:" + hmac.new(key, b"quorbel_markdown rerender options",
-                                                  hashlib.sha256).hexdigest()
-            elif isinstance(value, bytes):
-                value = value.decode("utf-8", "surrogateescape")
-            found.append([name, value])
-        return found
-
-
-@functools.lru_cache(maxsize=4)
-def _renderer_for(options: SiteOptions) -> Renderer:
-    # One Renderer per worker process for the options of a run, whatever the
-    # number of partitions it renders.
-    return options.renderer()
 
 
 @dataclasses.dataclass
@@ -249,18 +200,6 @@ def _write_file(path: str, data: bytes, durable: bool) -> None:
             os.fsync(f.fileno())
 
 
-def stop_requested(stop: str | None) -> bool:
-    """Whether the client has asked the run to stop: the Dask event named
-    `stop`, which it sets on Ctrl-C or SIGTERM, is set. A worker asks before
-    it starts a piece of work, so none is started after the signal; the
-    event lives on the scheduler, so workers that the signal did not reach
-    (those of another machine's cluster) see it too."""
-    if stop is None:
-        return False
-    from distributed import Event
-    return Event(stop).is_set()
-
-
 def render_partition(part: Partition, output_dir: str,
                      options: SiteOptions = SiteOptions(),
                      stop: str | None = None) -> Result | None:
@@ -268,7 +207,7 @@ def render_partition(part: Partition, output_dir: str,
     the run was stopped (see stop_requested) before the partition began."""
     if stop_requested(stop):
         return None
-    convert = render if not options.pairs else _renderer_for(options).render
+    convert = converter(options)
     with open(part.source, "rb") as f:
         f.seek(part.start)
         data = f.read(part.end - part.start)
@@ -298,19 +237,22 @@ def render_partition(part: Partition, output_dir: str,
     _write_file(temp_output, b"".join(out), durable=True)
     _write_file(temp_record, json.dumps(result.to_json(part, options)).encode("utf-8"),
                 durable=False)
-    os.replace(temp_record, record_path(output_dir, part))
+    os.replace(temp_record, partition_record_path(output_dir, part))
     # Last: from here on the partition counts as complete.
     os.replace(temp_output, os.path.join(output_dir, part.name))
     return result
 
 
 def library_version() -> str:
-    """The version of the package a worker imports."""
+    """The version of the package a worker imports. The client runs it on
+    every worker of a cluster, whatever version that worker has: it stays
+    here, where every version of the package has had it."""
     from . import __version__
     return __version__
 
 
-def record_path(output_dir: str, part: Partition) -> str:
+def partition_record_path(output_dir: str, part: Partition) -> str:
+    """The file beside the output that keeps a complete partition's record."""
     return os.path.join(output_dir, STATE_DIR, part.name + ".json")
 
 
@@ -322,7 +264,7 @@ def completed(output_dir: str, part: Partition,
     if not os.path.isfile(os.path.join(output_dir, part.name)):
         return None
     try:
-        with open(record_path(output_dir, part), "rb") as f:
+        with open(partition_record_path(output_dir, part), "rb") as f:
             record = json.load(f)
         if record.pop("partition") != dataclasses.asdict(part):
             return None

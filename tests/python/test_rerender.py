@@ -14,8 +14,9 @@ import pytest
 
 from conftest import ROOT, golden_documents, posts_from, real_documents
 from quorbel_markdown import Renderer, _partitions
-from quorbel_markdown._partitions import (Partition, SiteOptions, completed, convert_line,
-                                          render_partition, split_file)
+from quorbel_markdown._partitions import (Partition, completed, convert_line, render_partition,
+                                          split_file)
+from quorbel_markdown._site_options import SiteOptions
 
 POSTS = 3000
 PARTITION_BYTES = 48 << 10

@@ -22,7 +22,8 @@ import pytest
 from conftest import golden_documents, posts_from, real_documents
 from quorbel_markdown import render
 from quorbel_markdown._database import quote, stamp_value
-from quorbel_markdown._partitions import SiteOptions, split_file
+from quorbel_markdown._partitions import split_file
+from quorbel_markdown._site_options import SiteOptions
 from test_rerender import live_processes_in_group
 from test_rerender_db import OLD, STAMP, TABLE, finish, open_site, rerender, state_env
 
