@@ -20,9 +20,10 @@ another. So they are measured in a way that noise cannot fake:
 - a figure that grew more than SUSPECT (6) times from n to 4n only makes the
   shape a suspect: the shape is drawn again at 16n, 4n and 16n are run by
   turns up to five times, and the shape fails if the figure grew more than
-  LIMIT (8) times again. Linear work stays near 4 at every step (the heading
-  ids near 5), quadratic work near 16 at every step, while a slow spell does
-  not fall on all the larger runs of both steps.
+  LIMIT (9) times again. Linear work stays near 4 at every step (the
+  heading ids near 5), quadratic work near 16 at every step: 9 lies halfway
+  between 5 and 16 in ratio, and a slow spell does not fall on all the larger
+  runs of both steps.
 Before the shapes, the measure shows it still catches what it is for: the
 test-only filter quadratic.py, whose time is quadratic in its input, goes
 through the same checks, and the suite fails unless its time, and only its
@@ -55,7 +56,7 @@ RUNS = 3  # turns at running n and 4n, and the least runs of the smaller
 CONFIRM_TURNS = 5  # the most turns at running 4n and 16n
 OUTPUT_LIMIT = 5.0  # output growth from n to 4n
 SUSPECT = 6.0  # memory or time growth from n to 4n that calls for 16n
-LIMIT = 8.0  # memory or time growth from 4n to 16n that fails
+LIMIT = 9.0  # memory or time growth from 4n to 16n that fails
 TIME_FLOOR = 0.010  # seconds above the empty document's
 MEMORY_FLOOR = 4 * MB  # bytes above the empty document's peak
 HIGH_BYTES = bytes(b | 0x80 for b in range(256))  # a table for translate
