@@ -109,13 +109,12 @@ class IdRange:
 class RangeResult:
     """What a worker reports for one range: the ids first..last are done
     (the whole range, or the part of it before a stop; none when last <
-    first). `lines` and `posts` are the names the progress display reads:
-    rows looked at, rows rendered."""
+    first), and what became of their rows."""
 
     first: int
     last: int
-    lines: int = 0          # rows read
-    posts: int = 0          # rows rendered
+    read: int = 0           # rows read
+    rendered: int = 0       # rows rendered
     written: int = 0        # rows whose HTML was written
     fresh: int = 0          # rows skipped: their stamp was already this run's
     null: int = 0           # rows skipped: NULL Markdown
@@ -385,7 +384,7 @@ def dialect_for(url: str) -> _Dialect:
                         % shown_url(url))
 
 
-# --- the client's side: checks and the plan ------------------------------------
+# --- the client's side: checks and the ranges ------------------------------------
 
 def check_table(table: Table) -> tuple[str | None, int]:
     """Connects, checks that the table and its columns exist, and readies the
@@ -431,7 +430,7 @@ def _missing_table(dialect: _Dialect, conn, table: Table) -> bool:
         return True
 
 
-def plan(table: Table, rows_per_range: int,
+def plan_ranges(table: Table, rows_per_range: int,
          done: list[tuple[int, int]] = ()) -> list[IdRange]:
     """Ranges of about `rows_per_range` rows, in id order, over the ids now in
     the table and outside the ranges `done` (from an earlier run). Only integer
@@ -488,7 +487,7 @@ def render_batch(rows: list[tuple], convert: Callable[[Any], Any],
     """The (id, source, html) to write for rows (id, source, fresh) read."""
     out = []
     for row_id, source, fresh in rows:
-        result.lines += 1
+        result.read += 1
         if fresh:
             result.fresh += 1
             continue
@@ -498,7 +497,7 @@ def render_batch(rows: list[tuple], convert: Callable[[Any], Any],
         if isinstance(source, memoryview):
             source = bytes(source)
         html = convert(source)
-        result.posts += 1
+        result.rendered += 1
         result.bytes_in += len(source if isinstance(source, bytes) else source.encode("utf-8"))
         result.bytes_out += len(html if isinstance(html, bytes) else html.encode("utf-8"))
         out.append((row_id, source, html))
@@ -524,13 +523,13 @@ def read_query(table: Table, dialect: _Dialect, with_stamp: bool) -> str:
             % (columns, q_table, q_id, p, q_id, p, q_id, p))
 
 
-def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions(),
+def render_range(table: Table, id_range: IdRange, options: SiteOptions = SiteOptions(),
                  batch: int = 500, stamped: bool = False,
                  stop: str | None = None) -> RangeResult:
     """Renders and writes one range, a batch per transaction; runs on a
     worker. Once the run is stopped (see stop_requested) no further batch is
     written: the result then covers the batches written before."""
-    result = RangeResult(part.first, part.first - 1)
+    result = RangeResult(id_range.first, id_range.first - 1)
     if stop_requested(stop):
         return result
     dialect = table.dialect
@@ -541,7 +540,7 @@ def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions
     try:
         writer = dialect.connect()
         try:
-            _write_range(dialect, reader, writer, table, part, query, stamp, batch,
+            _write_range(dialect, reader, writer, table, id_range, query, stamp, batch,
                          convert, result, lambda: stop_requested(stop))
         finally:
             writer.close()
@@ -555,8 +554,8 @@ def render_range(table: Table, part: IdRange, options: SiteOptions = SiteOptions
     return result
 
 
-def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange, query: str,
-                 stamp: str | None, batch: int, convert: Callable[[Any], Any],
+def _write_range(dialect: _Dialect, reader, writer, table: Table, id_range: IdRange,
+                 query: str, stamp: str | None, batch: int, convert: Callable[[Any], Any],
                  result: RangeResult, stopped: Callable[[], bool]) -> None:
     # A batch is written, on a connection of its own, while the next is read
     # and rendered: the database's share of the work (PostgreSQL compressing
@@ -564,23 +563,23 @@ def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange,
     # write at a time, in id order. A batch counts in `result`, and its ids
     # as done, once its transaction has committed.
     def settle(pending: tuple[concurrent.futures.Future, RangeResult]) -> None:
-        future, rows = pending
+        future, counts = pending
         written = future.result()
-        rows.written = written
-        rows.changed = rows.posts - written
-        result.add(rows)
-        result.last = rows.last
+        counts.written = written
+        counts.changed = counts.rendered - written
+        result.add(counts)
+        result.last = counts.last
 
-    after = part.first - 1
+    after = id_range.first - 1
     with concurrent.futures.ThreadPoolExecutor(1) as pool:
         pending = None
-        while after < part.last:
-            params = ((stamp, stamp) if stamp is not None else ()) + (after, part.last, batch)
+        while after < id_range.last:
+            params = ((stamp, stamp) if stamp is not None else ()) + (after, id_range.last, batch)
             rows = dialect.fetch(reader, query, params)
             if not rows:
                 break
             after = rows[-1][0]
-            counts = RangeResult(part.first, after)
+            counts = RangeResult(id_range.first, after)
             todo = render_batch(rows, convert, counts)
             if pending is not None:
                 settle(pending)
@@ -596,7 +595,7 @@ def _write_range(dialect: _Dialect, reader, writer, table: Table, part: IdRange,
                 result.last = after
         if pending is not None:
             settle(pending)
-    result.last = part.last
+    result.last = id_range.last
 
 
 # --- the progress record -------------------------------------------------------
@@ -606,7 +605,7 @@ def state_directory(environ=os.environ) -> str:
     return os.path.join(base, "quorbel_markdown")
 
 
-def record_path(table: Table, options: SiteOptions, environ=os.environ) -> str:
+def progress_record_path(table: Table, options: SiteOptions, environ=os.environ) -> str:
     """The file that keeps the ranges done by a run without a stamp column;
     one per table, columns, options and library version."""
     key = json.dumps({"table": table.identity(), "options": options.fingerprint(),
@@ -615,7 +614,7 @@ def record_path(table: Table, options: SiteOptions, environ=os.environ) -> str:
     return os.path.join(state_directory(environ), name)
 
 
-def load_record(path: str) -> list[tuple[int, int]]:
+def load_progress_record(path: str) -> list[tuple[int, int]]:
     try:
         with open(path, "rb") as f:
             record = json.load(f)
@@ -627,7 +626,7 @@ def load_record(path: str) -> list[tuple[int, int]]:
                             "render every row" % (path, error)) from error
 
 
-def save_record(path: str, table: Table, done: list[tuple[int, int]]) -> None:
+def save_progress_record(path: str, table: Table, done: list[tuple[int, int]]) -> None:
     os.makedirs(os.path.dirname(path), exist_ok=True)
     temp = "%s.%d.tmp" % (path, os.getpid())
     with open(temp, "w", encoding="utf-8") as f:

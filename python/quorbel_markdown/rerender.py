@@ -60,11 +60,92 @@ from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, completed,
 from ._site_options import KEY_VARIABLE, OptionsError, SiteOptions, from_command_line
 
 DEFAULT_PARTITION_BYTES = 1 << 20
+# A range of ids is this many batches: enough ranges for the workers to share
+# the table evenly, few enough that the client's bookkeeping stays small.
+BATCHES_PER_RANGE = 10
+DEFAULT_BATCH = 500
 
 
 class UsageError(Exception):
     """The run cannot start; the message says why."""
 
+
+# --- progress on standard error -----------------------------------------------
+
+def _duration(seconds: float) -> str:
+    seconds = int(seconds + 0.5)
+    return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+
+
+def _megabytes(n: int) -> str:
+    return "%.1f MB" % (n / 1e6)
+
+
+def _plural(n: int, noun: str) -> str:
+    return "%d %s%s" % (n, noun, "" if n == 1 else "s")
+
+
+class Progress:
+    """Done and total, rate and time left, on standard error: rewritten in
+    place on a terminal, a line every few seconds otherwise."""
+
+    def __init__(self, total: int, stream: TextIO, unit: str = "lines") -> None:
+        self.total = total      # lines of input, or rows of the table
+        self.unit = unit
+        self.done = 0
+        self.done_now = 0       # of those, by this run
+        self.rendered_now = 0   # posts rendered by this run
+        self.stream = stream
+        self.tty = stream.isatty()
+        self.interval = 0.5 if self.tty else 5.0
+        self.start = time.monotonic()
+        self.shown = 0.0
+        self.pending = False  # a line rewritten in place is on screen
+
+    def skip(self, done: int) -> None:
+        """Counts what an earlier run did."""
+        self.done += done
+
+    def add(self, done: int, rendered: int) -> None:
+        """Counts a task's lines or rows, `rendered` of them posts rendered."""
+        self.done += done
+        self.done_now += done
+        self.rendered_now += rendered
+        now = time.monotonic()
+        if now - self.shown >= self.interval or self.done == self.total:
+            self.shown = now
+            self.show(now)
+
+    def show(self, now: float) -> None:
+        elapsed = max(now - self.start, 1e-9)
+        rate = self.rendered_now / elapsed
+        done_rate = self.done_now / elapsed
+        left = (self.total - self.done) / done_rate if done_rate > 0 else 0.0
+        percent = 100.0 * self.done / self.total if self.total else 100.0
+        text = ("rerender: %d/%d %s (%.0f%%), %.0f posts/s, %s left"
+                % (self.done, self.total, self.unit, percent, rate, _duration(left)))
+        if self.tty:
+            self.stream.write("\r\x1b[K" + text)
+            self.pending = True
+        else:
+            self.stream.write(text + "\n")
+        self.stream.flush()
+
+    def message(self, text: str) -> None:
+        """A line of its own, such as a malformed line's report."""
+        if self.pending:
+            self.stream.write("\r\x1b[K")
+            self.pending = False
+        self.stream.write(text + "\n")
+        self.stream.flush()
+
+    def finish(self) -> None:
+        if self.pending:
+            self.stream.write("\n")
+            self.pending = False
+
+
+# --- files: INPUT into OUTPUT -------------------------------------------------
 
 def input_files(path: str) -> list[str]:
     """The JSON Lines files named by INPUT, in order."""
@@ -80,7 +161,7 @@ def input_files(path: str) -> list[str]:
     raise UsageError("%s is neither a file nor a directory" % path)
 
 
-def plan(files: Sequence[str], partition_bytes: int) -> list[Partition]:
+def plan_partitions(files: Sequence[str], partition_bytes: int) -> list[Partition]:
     parts: list[Partition] = []
     for path in files:
         try:
@@ -114,85 +195,19 @@ def prepare_output(output: str, parts: Sequence[Partition]) -> None:
             "same options or an empty directory" % (output, len(strangers), strangers[0]))
 
 
-def _duration(seconds: float) -> str:
-    seconds = int(seconds + 0.5)
-    return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
-
-
-def _megabytes(n: int) -> str:
-    return "%.1f MB" % (n / 1e6)
-
-
-class Progress:
-    """Done and total, rate and time left, on standard error: rewritten in
-    place on a terminal, a line every few seconds otherwise."""
-
-    def __init__(self, total_lines: int, stream: TextIO, unit: str = "lines") -> None:
-        self.total = total_lines
-        self.unit = unit
-        self.done = 0
-        self.done_now = 0
-        self.posts_now = 0
-        self.stream = stream
-        self.tty = stream.isatty()
-        self.interval = 0.5 if self.tty else 5.0
-        self.start = time.monotonic()
-        self.shown = 0.0
-        self.pending = False  # a line rewritten in place is on screen
-
-    def skip(self, lines: int) -> None:
-        self.done += lines
-
-    def add(self, result: Result) -> None:
-        self.done += result.lines
-        self.done_now += result.lines
-        self.posts_now += result.posts
-        now = time.monotonic()
-        if now - self.shown >= self.interval or self.done == self.total:
-            self.shown = now
-            self.show(now)
-
-    def show(self, now: float) -> None:
-        elapsed = max(now - self.start, 1e-9)
-        rate = self.posts_now / elapsed
-        line_rate = self.done_now / elapsed
-        left = (self.total - self.done) / line_rate if line_rate > 0 else 0.0
-        percent = 100.0 * self.done / self.total if self.total else 100.0
-        text = ("rerender: %d/%d %s (%.0f%%), %.0f posts/s, %s left"
-                % (self.done, self.total, self.unit, percent, rate, _duration(left)))
-        if self.tty:
-            self.stream.write("\r\x1b[K" + text)
-            self.pending = True
-        else:
-            self.stream.write(text + "\n")
-        self.stream.flush()
-
-    def message(self, text: str) -> None:
-        """A line of its own, such as a malformed line's report."""
-        if self.pending:
-            self.stream.write("\r\x1b[K")
-            self.pending = False
-        self.stream.write(text + "\n")
-        self.stream.flush()
-
-    def finish(self) -> None:
-        if self.pending:
-            self.stream.write("\n")
-            self.pending = False
-
-
 def report_malformed(result: Result, source_of: dict[str, str], progress: Progress) -> None:
     for number, reason in result.malformed:
         progress.message("%s:%d: %s" % (source_of[result.name], number, reason))
 
 
-def run(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
+def run_files(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
+    """Re-renders the posts of INPUT into OUTPUT, a partition per task."""
     # Everything that can stop the run is found before OUTPUT is touched.
     import_distributed()
     try:
         files = input_files(args.input)
         output = os.path.abspath(args.output)
-        parts = plan([os.path.abspath(f) for f in files], args.partition_bytes)
+        parts = plan_partitions([os.path.abspath(f) for f in files], args.partition_bytes)
         prepare_output(output, parts)
     except OSError as error:
         raise UsageError("%s: %s" % (error.filename, error.strerror)) from error
@@ -220,7 +235,7 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop)
     def finished(result: Result) -> None:
         report_malformed(result, source_of, progress)
         results.append(result)
-        progress.add(result)
+        progress.add(result.lines, result.posts)
 
     failed, seconds = run_tasks(
         args.scheduler, args.workers, err, progress, todo,
@@ -235,7 +250,7 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop)
         return stop.status
 
     posts = sum(r.posts for r in results)
-    rendered_now = progress.posts_now
+    rendered_now = progress.rendered_now
     malformed = sum(len(r.malformed) for r in results)
     summary = ("rerender: %d posts, %s in, %s out, %.1f s, %.0f posts/s"
                % (posts, _megabytes(sum(r.bytes_in for r in results)),
@@ -251,105 +266,100 @@ def run(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop)
     return 1 if malformed or failed else 0
 
 
-# A range of ids is this many batches: enough ranges for the workers to share
-# the table evenly, few enough that the client's bookkeeping stays small.
-BATCHES_PER_RANGE = 10
-DEFAULT_BATCH = 500
+# --- a table, in place --------------------------------------------------------
 
-
-def _rows(n: int, what: str) -> str:
-    return "%d %s%s" % (n, what, "" if n == 1 else "s")
-
-
-def run_db(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
+def run_table(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop: Stop) -> int:
     """Re-renders the rows of a table, a range of ids per task."""
-    from ._database import (DatabaseError, Table, absolute_url, check_table, load_record,
-                            one_line, plan, quote, record_path, render_range, save_record)
+    from ._database import (DatabaseError, Table, absolute_url, check_table,
+                            load_progress_record, one_line, plan_ranges, progress_record_path,
+                            quote, render_range, save_progress_record)
     stamped = args.stamp is not None
     try:
         table = Table(absolute_url(args.db), args.table, args.id, args.source, args.target,
                       args.stamp)
         # With a stamp column the rows themselves say what is done; without
         # one, a record on this machine keeps the ranges done so far.
-        record = None if stamped else record_path(table, options)
-        if record:
+        record_file = None if stamped else progress_record_path(table, options)
+        if record_file:
             stop.where = lambda: (
                 "every batch written is kept, and the ranges of ids done are recorded in %s"
-                % record if os.path.exists(record) else "no row was written")
+                % record_file if os.path.exists(record_file) else "no row was written")
         else:
             stop.where = lambda: ("every batch written is kept and stamped in column %s of %s"
                                   % (quote(table.stamp), quote(table.table)))
         note, null_ids = check_table(table)
-        done = load_record(record) if record else []
-        parts = plan(table, args.batch * BATCHES_PER_RANGE, done)
+        done = load_progress_record(record_file) if record_file else []
+        ranges = plan_ranges(table, args.batch * BATCHES_PER_RANGE, done)
     except DatabaseError as error:
         raise UsageError(str(error)) from error
     if note:
         err.write("rerender: %s\n" % note)
     if null_ids:
         err.write("rerender: %s with a NULL id left alone: they cannot be addressed\n"
-                  % _rows(null_ids, "row"))
+                  % _plural(null_ids, "row"))
     if done:
         err.write("rerender: resuming: %s done by an earlier run, recorded in %s\n"
-                  % (_rows(len(done), "range"), record))
+                  % (_plural(len(done), "range"), record_file))
 
     # Found after the database, which is the likelier reason not to start;
     # still before any row is written.
     import_distributed()
-    progress = Progress(sum(p.rows for p in parts), err, unit="rows")
+    progress = Progress(sum(r.rows for r in ranges), err, unit="rows")
     results = []
 
     def finished(result) -> None:
         results.append(result)
-        progress.add(result)
-        if record and result.last >= result.first:
+        progress.add(result.read, result.rendered)
+        if record_file and result.last >= result.first:
             # On disk before the next result is looked at: a run stopped
             # any way but SIGKILL or a crash of this machine renders none of
             # these rows again.
             done.append((result.first, result.last))
-            save_record(record, table, done)
+            save_progress_record(record_file, table, done)
 
     failed, seconds = run_tasks(
-        args.scheduler, args.workers, err, progress, parts,
-        lambda client, part, event: client.submit(render_range, table, part, options,
-                                                  args.batch, stamped, event, pure=False),
+        args.scheduler, args.workers, err, progress, ranges,
+        lambda client, id_range, event: client.submit(render_range, table, id_range, options,
+                                                      args.batch, stamped, event, pure=False),
         finished,
-        lambda part, error: "rerender: ids %d..%d failed: %s"
-                            % (part.first, part.last, one_line(error)),
+        lambda id_range, error: "rerender: ids %d..%d failed: %s"
+                                % (id_range.first, id_range.last, one_line(error)),
         stop)
     if stop.requested:
-        if record:
+        if record_file:
             # Kept even when every range happens to be done: the line says
             # to run again, and that run must not start over.
-            save_record(record, table, done)
+            save_progress_record(record_file, table, done)
         say_stopped(err, stop.line())
         return stop.status
 
     total = lambda name: sum(getattr(r, name) for r in results)
-    rendered = total("posts")
+    rendered = total("rendered")
     summary = ("rerender: %d rows, %d rendered, %d written, %s in, %s out, %.1f s, "
-               "%.0f posts/s" % (total("lines"), rendered, total("written"),
+               "%.0f posts/s" % (total("read"), rendered, total("written"),
                                  _megabytes(total("bytes_in")), _megabytes(total("bytes_out")),
                                  seconds, rendered / seconds if seconds > 0 else 0.0))
     if total("fresh"):
         summary += "; %d already stamped as this run would" % total("fresh")
     if total("null"):
-        summary += "; %s with NULL Markdown skipped" % _rows(total("null"), "row")
+        summary += "; %s with NULL Markdown skipped" % _plural(total("null"), "row")
     if total("changed"):
         summary += ("; %d changed underneath (left to the site's own write)"
                     % total("changed"))
     if failed:
-        summary += "; %s failed" % _rows(failed, "range")
+        summary += "; %s failed" % _plural(failed, "range")
     err.write(summary + "\n")
-    if record and not failed:
+    if record_file and not failed:
         # Every row has been rendered: the next run starts over.
         with contextlib.suppress(FileNotFoundError):
-            os.remove(record)
-    elif record and failed:
+            os.remove(record_file)
+    elif record_file and failed:
         err.write("rerender: run the same command again to finish; the ranges done are "
-                  "recorded in %s\n" % record)
+                  "recorded in %s\n" % record_file)
     return 1 if failed else 0
 
+
+# --- the command line ---------------------------------------------------------
 
 def _positive(text: str) -> int:
     value = int(text)
@@ -445,8 +455,8 @@ def main(argv: Sequence[str] | None = None) -> int:
             args = parse_args(argv)
             options = from_command_line(args.option, os.environb)
             if args.db is not None:
-                return run_db(args, options, sys.stderr, stop)
-            return run(args, options, sys.stderr, stop)
+                return run_table(args, options, sys.stderr, stop)
+            return run_files(args, options, sys.stderr, stop)
         except (UsageError, OptionsError, ClusterError) as error:
             # Each says in one line why the run cannot start.
             sys.stderr.write("rerender: could not start: %s\n" % error)

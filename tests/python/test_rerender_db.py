@@ -19,7 +19,7 @@ from conftest import ROOT, golden_documents, posts_from, real_documents
 # benchmarks/rerender_db_bench.py starts its server through this module.
 from conftest import PostgresServer  # noqa: F401
 from quorbel_markdown import __version__, render
-from quorbel_markdown._database import (IdRange, RangeResult, Table, plan, quote,
+from quorbel_markdown._database import (IdRange, RangeResult, Table, plan_ranges, quote,
                                         render_range)
 
 pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning")  # Dask's use of Tornado
@@ -373,11 +373,11 @@ def test_a_range_counts_what_it_skips(site):
     site.create([(10, "*a*"), (11, None), (12, "b"), (40, "c"), (41, "outside")])
     table = Table(site.url, TABLE, ID, SOURCE, TARGET, STAMP)
     result = render_range(table, IdRange(10, 40, 4), batch=2, stamped=True)
-    assert result == RangeResult(10, 40, lines=4, posts=3, written=3, null=1,
+    assert result == RangeResult(10, 40, read=4, rendered=3, written=3, null=1,
                                  bytes_in=5, bytes_out=len("<p><em>a</em></p>\n<p>b</p>\n"
                                                            "<p>c</p>\n"))
     again = render_range(table, IdRange(10, 41, 5), batch=2, stamped=True)
-    assert (again.lines, again.posts, again.written, again.fresh, again.null) == (5, 1, 1, 3, 1)
+    assert (again.read, again.rendered, again.written, again.fresh, again.null) == (5, 1, 1, 3, 1)
     rows = site.rows()
     assert [rows[i][1] for i in (10, 11, 12, 40, 41)] == [
         "<p><em>a</em></p>\n", OLD, "<p>b</p>\n", "<p>c</p>\n", "<p>outside</p>\n"]
@@ -405,7 +405,7 @@ def test_a_stopped_range_writes_no_batch_after_the_stop_and_reports_those_writte
     assert set(asked) == {"the run's event"}
     assert (result.first, result.last) == (1, done_through)
     rows_done = min(done_through, 10)
-    assert (result.lines, result.posts, result.written) == (rows_done,) * 3
+    assert (result.read, result.rendered, result.written) == (rows_done,) * 3
     assert site.updates() == result.written
     for i, (source, got, _) in site.rows().items():
         assert got == (render(source) if i <= done_through else OLD), i
@@ -436,7 +436,7 @@ def test_ranges_cover_the_ids_not_done(tmp_path, ids, size, done, expected):
     conn.commit()
     conn.close()
     table = Table("sqlite:///%s" % path, "t", "i", "s", "h")
-    assert plan(table, size, done) == [IdRange(*e) for e in expected]
+    assert plan_ranges(table, size, done) == [IdRange(*e) for e in expected]
 
 
 @pytest.mark.parametrize("name,quoted", [
@@ -528,8 +528,8 @@ def test_sqlite_rowid_is_an_id_for_a_table_without_an_integer_key(tmp_path):
                      [("b", "*two*"), ("a", "one"), ("c", None)])
     conn.commit()
     table = Table("sqlite:///%s" % path, "notes", "rowid", "md", "html")
-    [part] = plan(table, 10)
-    assert render_range(table, part).written == 2
+    [id_range] = plan_ranges(table, 10)
+    assert render_range(table, id_range).written == 2
     assert conn.execute("SELECT slug, html FROM notes ORDER BY slug").fetchall() == [
         ("a", "<p>one</p>\n"), ("b", "<p><em>two</em></p>\n"), ("c", None)]
     conn.close()
