@@ -131,8 +131,12 @@ class RangeResult:
 # --- the two databases -------------------------------------------------------
 
 class _Dialect:
-    name = ""
-    param = "?"
+    """What differs between the two databases; the rest of this module asks
+    the dialect rather than which database it is."""
+
+    param = "?"  # a parameter's placeholder in a statement
+    # The database's URL as every worker reads it, wherever it runs.
+    url = ""
 
     def connect(self):
         raise NotImplementedError
@@ -144,6 +148,11 @@ class _Dialect:
     def is_same(self, column: str) -> str:
         """column IS the parameter, NULL included."""
         raise NotImplementedError
+
+    def read_source(self, column: str) -> str:
+        """The expression that reads the Markdown `column` (quoted) for the
+        renderer."""
+        return column
 
     def check_name(self, name: str) -> None:
         quote(name)
@@ -188,10 +197,11 @@ _ASCII_LOWER = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
 
 
 class _SQLite(_Dialect):
-    name = "SQLite"
-
     def __init__(self, path: str) -> None:
         self.path = path
+        # The path is absolute (dialect_for made it so, from the client's
+        # working directory): workers elsewhere find the same file.
+        self.url = "sqlite:///" + path
 
     def connect(self):
         import sqlite3
@@ -211,6 +221,11 @@ class _SQLite(_Dialect):
 
     def is_same(self, column: str) -> str:
         return "%s IS ?" % column
+
+    def read_source(self, column: str) -> str:
+        # The bytes stored, whatever the value's type: text in any encoding,
+        # a blob, or a number (as its text).
+        return "CAST(%s AS BLOB)" % column
 
     def prepare(self, conn) -> str | None:
         # WAL lets the site read while a batch is being written, and write
@@ -273,7 +288,6 @@ class _SQLite(_Dialect):
 
 
 class _PostgreSQL(_Dialect):
-    name = "PostgreSQL"
     param = "%s"
 
     def __init__(self, url: str) -> None:
@@ -359,10 +373,7 @@ class _PostgreSQL(_Dialect):
 def absolute_url(url: str) -> str:
     """The URL as workers elsewhere must see it: a SQLite path made absolute
     (from the client's working directory)."""
-    dialect = dialect_for(url)
-    if isinstance(dialect, _SQLite):
-        return "sqlite:///" + dialect.path
-    return url
+    return dialect_for(url).url
 
 
 def dialect_for(url: str) -> _Dialect:
@@ -509,10 +520,7 @@ def read_query(table: Table, dialect: _Dialect, with_stamp: bool) -> str:
     With a stamp, a fresh row's source stays in the database."""
     q_id, q_table = dialect.ident(table.id), dialect.ident(table.table)
     p = dialect.param
-    if dialect.name == "SQLite":
-        source = "CAST(%s AS BLOB)" % dialect.ident(table.source)
-    else:
-        source = dialect.ident(table.source)
+    source = dialect.read_source(dialect.ident(table.source))
     if with_stamp:
         same = dialect.is_same(dialect.ident(table.stamp))
         columns = "%s, CASE WHEN %s THEN NULL ELSE %s END, CASE WHEN %s THEN 1 ELSE 0 END" % (
