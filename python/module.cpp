@@ -1,70 +1,96 @@
-// The Python module quorbel_markdown._core: render(), Renderer and
-// __version__ over the library's C interface. It converts Python values to
+// The Python module quorbel_markdown._core: render(), Renderer, OPTIONS and
+// __version__ over the library's C++ interface. It converts Python values to
 // the options' text forms and the library's refusals to Python exceptions;
-// every check of a value is the library's.
+// every check of a value is the library's. What options there are, their
+// types, which one is secret and what the docstrings say of them all come
+// from the library's option catalogue when the module loads.
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "quorbel_markdown.h"
+#include <quorbel_markdown.h>
+#include <quorbel_markdown/recent_renderers.h>
+#include <quorbel_markdown/safe_html.h>
+#include <quorbel_markdown/site_options.h>
 
 namespace py = pybind11;
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
+using quorbel::OptionKind;
+using quorbel::SafeHtmlRenderer;
+using OptionValues = quorbel::RecentRenderers::OptionValues;
+
+// One option as this module shows it. A keyword is spelled as the catalogue
+// spells the option, so the library's messages need no respelling.
+struct Option {
+  std::string name;
+  OptionKind kind;
+  bool secret;  // its value never shows in a repr
 };
 
-// What Python type an option takes: bool; str; or, for lists of tokens, a
-// str of space-separated tokens or a list or tuple of str.
-enum class Kind { Boolean, Text, Tokens };
-
-struct OptionSpec {
-  const char* name;
-  Kind kind;
+// The catalogue as Python sees it, built once when the module loads, and
+// render()'s renderers of the option sets used last. Touched only with the
+// GIL held; never destroyed, since a thread may still render after the
+// interpreter has begun to shut down.
+struct Module {
+  std::vector<Option> options;  // in catalogue order: index = catalogue index
+  PyObject* byName;             // dict: keyword -> catalogue index
+  std::string optionList;       // "hard_breaks, typography, ..."
+  quorbel::RecentRenderers recent;
 };
 
-// In the order the options are set in, which is also the order of repr():
-// image_proxy before its key.
-constexpr OptionSpec kOptionSpecs[] = {
-    {"hard_breaks", Kind::Boolean},      {"typography", Kind::Boolean},
-    {"code_language_class", Kind::Boolean}, {"heading_ids", Kind::Boolean},
-    {"footnotes", Kind::Boolean},        {"id_prefix", Kind::Text},
-    {"link_rel", Kind::Tokens},          {"links_new_tab", Kind::Boolean},
-    {"image_proxy", Kind::Text},         {"image_proxy_key", Kind::Text},
-    {"url_schemes", Kind::Tokens},
-};
-constexpr size_t kOptionCount = sizeof kOptionSpecs / sizeof kOptionSpecs[0];
-// The one value no message and no repr may show.
-constexpr std::string_view kSecretOption = "image_proxy_key";
+Module* loaded = nullptr;
 
-const char kOptionList[] =
-    "hard_breaks, typography, code_language_class, heading_ids, footnotes, "
-    "id_prefix, link_rel, links_new_tab, image_proxy, image_proxy_key, "
-    "url_schemes";
-
-// Options given as keyword arguments, in their text forms, in the order of
-// kOptionSpecs: the form the C interface takes, and what identifies a set of
-// options in render()'s cache (unlike the Python values, where 1 == True).
-using OptionValues = std::vector<std::pair<size_t, std::string>>;
-
-using OptionsPtr = std::shared_ptr<const quorbel_markdown_options>;
+Module* buildModule() {
+  auto* m = new Module;
+  m->byName = PyDict_New();
+  if (m->byName == nullptr) throw py::error_already_set();
+  const auto catalogue = quorbel::OptionCatalogue();
+  for (size_t i = 0; i < catalogue.size(); ++i) {
+    const quorbel::OptionInfo& info = catalogue[i];
+    m->options.push_back({info.name, info.kind, info.secret});
+    const py::int_ index(i);
+    if (PyDict_SetItemString(m->byName, info.name, index.ptr()) != 0) {
+      throw py::error_already_set();
+    }
+    if (i > 0) m->optionList += ", ";
+    m->optionList += info.name;
+  }
+  return m;
+}
 
 std::string typeName(PyObject* value) { return Py_TYPE(value)->tp_name; }
 
-// The UTF-8 form of a str, refusing what the C interface cannot take. The
-// messages never quote the value, which may be the proxy's key.
-std::string utf8Value(const char* name, PyObject* value) {
+// Raises `type` with a message that may quote what was refused as given,
+// bytes that are not UTF-8 included.
+[[noreturn]] void raiseMessage(PyObject* type, std::string_view message) {
+  PyObject* text = PyUnicode_DecodeUTF8(
+      message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+  if (text != nullptr) {
+    PyErr_SetObject(type, text);
+    Py_DECREF(text);
+  }
+  throw py::error_already_set();
+}
+
+// A refusal by the library as ValueError: the option's name, ": " and the
+// library's reason.
+[[noreturn]] void raiseRefusal(const quorbel::OptionError& e) {
+  if (e.option() >= loaded->options.size()) raiseMessage(PyExc_ValueError, e.what());
+  raiseMessage(PyExc_ValueError,
+               loaded->options[e.option()].name + ": " + e.reason());
+}
+
+// The UTF-8 form of a str, refusing what the library's text form cannot
+// take. The messages never quote the value, which may be a secret.
+std::string utf8Value(std::string_view name, PyObject* value) {
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(value, &size);
   if (data == nullptr) {
@@ -74,6 +100,8 @@ std::string utf8Value(const char* name, PyObject* value) {
                           "surrogate)");
   }
   std::string text(data, static_cast<size_t>(size));
+  // The C interface ends a value at its first NUL; none of the three
+  // interfaces takes one.
   if (text.find('\0') != std::string::npos) {
     throw py::value_error(std::string(name) +
                           ": a NUL character cannot appear in it");
@@ -82,60 +110,48 @@ std::string utf8Value(const char* name, PyObject* value) {
 }
 
 // The text form of one keyword argument's value; TypeError when the Python
-// type is not the option's.
-std::string textOf(const OptionSpec& spec, PyObject* value) {
-  switch (spec.kind) {
-    case Kind::Boolean:
+// type is not the option's: bool for a boolean, str for text, and for a
+// list of tokens a str of space-separated tokens or a list or tuple of str.
+std::string textOf(const Option& option, PyObject* value) {
+  const std::string& name = option.name;
+  switch (option.kind) {
+    case OptionKind::Boolean:
       if (!PyBool_Check(value)) {
-        throw py::type_error(std::string(spec.name) + " must be a bool, not " +
-                             typeName(value));
+        throw py::type_error(name + " must be a bool, not " + typeName(value));
       }
       return value == Py_True ? "true" : "false";
-    case Kind::Text:
+    case OptionKind::Text:
       if (!PyUnicode_Check(value)) {
-        throw py::type_error(std::string(spec.name) + " must be a str, not " +
-                             typeName(value));
+        throw py::type_error(name + " must be a str, not " + typeName(value));
       }
-      return utf8Value(spec.name, value);
-    case Kind::Tokens:
-      if (PyUnicode_Check(value)) return utf8Value(spec.name, value);
+      return utf8Value(name, value);
+    case OptionKind::Tokens:
+      if (PyUnicode_Check(value)) return utf8Value(name, value);
       if (PyList_Check(value) || PyTuple_Check(value)) {
         // A list cannot change under us: the GIL is held throughout.
-        PyObject* fast = value;
-        const Py_ssize_t count = PySequence_Fast_GET_SIZE(fast);
+        const Py_ssize_t count = PySequence_Fast_GET_SIZE(value);
         std::string joined;
         for (Py_ssize_t i = 0; i < count; ++i) {
-          PyObject* item = PySequence_Fast_GET_ITEM(fast, i);
+          PyObject* item = PySequence_Fast_GET_ITEM(value, i);
           if (!PyUnicode_Check(item)) {
-            throw py::type_error(std::string(spec.name) + " must hold str, not " +
-                                 typeName(item));
+            throw py::type_error(name + " must hold str, not " + typeName(item));
           }
           if (i > 0) joined += ' ';
-          joined += utf8Value(spec.name, item);
+          joined += utf8Value(name, item);
         }
         return joined;
       }
-      throw py::type_error(std::string(spec.name) +
+      throw py::type_error(name +
                            " must be a str or a list or tuple of str, not " +
                            typeName(value));
   }
-  throw std::logic_error("unknown option kind");
+  throw std::logic_error("an option of a kind this module does not know");
 }
 
-// The option named by a keyword, a str; nullptr for none. Compared without
-// encoding, so that any str is merely unknown.
-const OptionSpec* findSpec(PyObject* name, size_t* index) {
-  for (size_t i = 0; i < kOptionCount; ++i) {
-    if (PyUnicode_CompareWithASCIIString(name, kOptionSpecs[i].name) == 0) {
-      *index = i;
-      return &kOptionSpecs[i];
-    }
-  }
-  return nullptr;
-}
-
-// The keyword arguments of `function` as options; TypeError for an unknown
-// name or a value of the wrong type.
+// The keyword arguments of `function` as options, in catalogue order (the
+// text forms identify a set of options in the cache, where the Python
+// values would not: 1 == True); TypeError for an unknown name or a value
+// of the wrong type.
 OptionValues optionValues(const char* function, const py::dict& kwargs) {
   OptionValues values;
   values.reserve(kwargs.size());
@@ -143,110 +159,35 @@ OptionValues optionValues(const char* function, const py::dict& kwargs) {
   PyObject* value = nullptr;
   Py_ssize_t position = 0;
   while (PyDict_Next(kwargs.ptr(), &position, &key, &value)) {
-    size_t index = 0;
-    const OptionSpec* spec = findSpec(key, &index);
-    if (spec == nullptr) {
+    PyObject* index = PyDict_GetItemWithError(loaded->byName, key);
+    if (index == nullptr) {
+      if (PyErr_Occurred()) throw py::error_already_set();
       throw py::type_error(std::string(function) +
                            "() got an unexpected keyword argument " +
                            py::repr(key).cast<std::string>() +
-                           "; the options are " + kOptionList);
+                           "; the options are " + loaded->optionList);
     }
-    values.emplace_back(index, textOf(*spec, value));
+    const size_t i = PyLong_AsSize_t(index);
+    values.emplace_back(i, textOf(loaded->options[i], value));
   }
   std::sort(values.begin(), values.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   return values;
 }
 
-// Raises `type` with the library's message, which quotes what it refused
-// as given, bytes that are not UTF-8 included.
-[[noreturn]] void raiseLibraryError(PyObject* type, const char* message) {
-  PyObject* text = PyUnicode_DecodeUTF8(
-      message, static_cast<Py_ssize_t>(std::strlen(message)), "backslashreplace");
-  if (text != nullptr) {
-    PyErr_SetObject(type, text);
-    Py_DECREF(text);
+// The renderer for options in text form, built or found among those used
+// last; ValueError when the library refuses them.
+SafeHtmlRenderer rendererFor(const OptionValues& values) {
+  try {
+    return loaded->recent.Get(values);
+  } catch (const quorbel::OptionError& e) {
+    raiseRefusal(e);
   }
-  throw py::error_already_set();
 }
 
-// Options built by the library from their text forms. A refused value or
-// options that do not go together raise ValueError with the library's
-// reason; an unknown name raises `unknownName`.
-OptionsPtr buildOptions(
-    const std::vector<std::pair<std::string, std::string>>& named,
-    PyObject* unknownName) {
-  std::shared_ptr<quorbel_markdown_options> options(
-      quorbel_markdown_options_new(), quorbel_markdown_options_free);
-  if (!options) throw std::bad_alloc();
-  for (const auto& [name, value] : named) {
-    const int code =
-        quorbel_markdown_options_set(options.get(), name.c_str(), value.c_str());
-    switch (code) {
-      case QUORBEL_MARKDOWN_OK:
-        break;
-      case QUORBEL_MARKDOWN_UNKNOWN_OPTION:
-        raiseLibraryError(unknownName,
-                          quorbel_markdown_options_error(options.get()));
-      case QUORBEL_MARKDOWN_NO_MEMORY:
-        throw std::bad_alloc();
-      default:
-        raiseLibraryError(PyExc_ValueError,
-                          quorbel_markdown_options_error(options.get()));
-    }
-  }
-  // Each value may be fine and the whole still refused (a proxy without
-  // its key).
-  const char* error = quorbel_markdown_options_error(options.get());
-  if (error[0] != '\0') raiseLibraryError(PyExc_ValueError, error);
-  return options;
-}
-
-OptionsPtr buildOptions(const OptionValues& values) {
-  std::vector<std::pair<std::string, std::string>> named;
-  named.reserve(values.size());
-  for (const auto& [index, text] : values) {
-    named.emplace_back(kOptionSpecs[index].name, text);
-  }
-  // Names were checked against kOptionSpecs; one the library does not know
-  // would be a mistake of this module, shown as the caller's TypeError.
-  return buildOptions(named, PyExc_TypeError);
-}
-
-// render()'s options last used, most recent first, so that a loop calling
-// render(text, **same_options) builds them once. Only touched with the GIL
-// held; a render in progress keeps its options alive through its own
-// reference when the cache lets them go.
-class OptionsCache {
- public:
-  OptionsPtr get(const OptionValues& values) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first == values) {
-        std::rotate(entries_.begin(), it, it + 1);
-        return entries_.front().second;
-      }
-    }
-    OptionsPtr built = buildOptions(values);
-    if (entries_.size() == kSize) entries_.pop_back();
-    entries_.emplace(entries_.begin(), values, built);
-    return built;
-  }
-
- private:
-  static constexpr size_t kSize = 8;
-  std::vector<std::pair<OptionValues, OptionsPtr>> entries_;
-};
-
-OptionsCache& optionsCache() {
-  // Never destroyed: it may outlive the interpreter's last use of it.
-  static auto* cache = new OptionsCache;
-  return *cache;
-}
-
-// `text` rendered with `options` (nullptr: the program's defaults), as the
-// same type as `text`; see kRenderDoc.
-py::object renderWith(const quorbel_markdown_options* options,
-                      const py::object& text) {
+// `text` rendered by `renderer` (nullptr: the program's own output), as the
+// same type as `text`; see kRenderIntro.
+py::object renderWith(const SafeHtmlRenderer* renderer, const py::object& text) {
   PyObject* input = text.ptr();
   const bool isStr = PyUnicode_Check(input);
   py::object encoded;  // owns the UTF-8 form of a str for the call
@@ -261,53 +202,55 @@ py::object renderWith(const quorbel_markdown_options* options,
   }
   // A bytes object cannot change, and `text` or `encoded` keeps it alive, so
   // its buffer can be read without the GIL.
-  const char* data = PyBytes_AS_STRING(input);
-  const size_t size = static_cast<size_t>(PyBytes_GET_SIZE(input));
-  size_t outSize = 0;
-  std::unique_ptr<char, FreeDeleter> out;
+  const std::string_view markdown(
+      PyBytes_AS_STRING(input), static_cast<size_t>(PyBytes_GET_SIZE(input)));
+  std::string out;
   {
     py::gil_scoped_release unlocked;
-    out.reset(options == nullptr
-                  ? quorbel_markdown_render(data, size, &outSize)
-                  : quorbel_markdown_render_with(options, data, size, &outSize));
+    out = renderer == nullptr ? quorbel::RenderSafeHtml(markdown)
+                              : renderer->Render(markdown);
   }
-  // Options that reach here were accepted, so NULL means memory ran out.
-  if (!out) throw std::bad_alloc();
+  const auto size = static_cast<Py_ssize_t>(out.size());
   PyObject* result =
-      isStr ? PyUnicode_DecodeUTF8(out.get(), static_cast<Py_ssize_t>(outSize),
-                                   "surrogateescape")
-            : PyBytes_FromStringAndSize(out.get(),
-                                        static_cast<Py_ssize_t>(outSize));
+      isStr ? PyUnicode_DecodeUTF8(out.data(), size, "surrogateescape")
+            : PyBytes_FromStringAndSize(out.data(), size);
   if (!result) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }
 
 py::object render(const py::object& text, const py::kwargs& kwargs) {
-  // No options: the program's own entry, with no options object at all.
+  // No options: the program's own output, with no options built at all.
   if (kwargs.empty()) return renderWith(nullptr, text);
-  const OptionsPtr options = optionsCache().get(optionValues("render", kwargs));
-  return renderWith(options.get(), text);
+  const SafeHtmlRenderer renderer = rendererFor(optionValues("render", kwargs));
+  return renderWith(&renderer, text);
 }
 
 // Options built once, for any number of documents and threads. Nothing
 // changes it after construction, which is what makes sharing it safe.
 class Renderer {
  public:
-  Renderer(OptionsPtr options, std::string repr)
-      : options_(std::move(options)), repr_(std::move(repr)) {}
+  Renderer(SafeHtmlRenderer renderer, std::string repr)
+      : renderer_(std::move(renderer)), repr_(std::move(repr)) {}
 
   py::object render(const py::object& text) const {
-    return renderWith(options_.get(), text);
+    return renderWith(&renderer_, text);
   }
   const std::string& repr() const { return repr_; }
 
  private:
-  OptionsPtr options_;
+  SafeHtmlRenderer renderer_;
   std::string repr_;
 };
 
+bool isSecret(std::string_view name) {
+  for (const Option& option : loaded->options) {
+    if (option.secret && option.name == name) return true;
+  }
+  return false;
+}
+
 // "Renderer(name=value, ...)" with the values as Python shows them, and the
-// proxy's key hidden.
+// secret ones hidden.
 template <typename Items, typename Show>
 std::string rendererRepr(const Items& items, Show show) {
   std::string out = "Renderer(";
@@ -317,7 +260,7 @@ std::string rendererRepr(const Items& items, Show show) {
     first = false;
     out += name;
     out += '=';
-    out += name == kSecretOption ? std::string("<hidden>") : show(value);
+    out += isSecret(name) ? std::string("<hidden>") : show(value);
   }
   return out + ")";
 }
@@ -326,12 +269,12 @@ Renderer makeRenderer(const py::kwargs& kwargs) {
   const OptionValues values = optionValues("Renderer", kwargs);
   std::vector<std::pair<std::string_view, py::object>> shown;
   for (const auto& [index, text] : values) {
-    const char* name = kOptionSpecs[index].name;
-    shown.emplace_back(name, kwargs[name]);
+    const std::string& name = loaded->options[index].name;
+    shown.emplace_back(name, kwargs[py::str(name)]);
   }
   std::string repr = rendererRepr(
       shown, [](const py::object& v) { return py::repr(v).cast<std::string>(); });
-  return Renderer(buildOptions(values), std::move(repr));
+  return Renderer(rendererFor(values), std::move(repr));
 }
 
 // One name or value of an option in text form: a str, as UTF-8, or bytes as
@@ -345,7 +288,7 @@ std::string textItem(py::handle item, const std::string& label) {
     }
     return text;
   }
-  if (PyUnicode_Check(item.ptr())) return utf8Value(label.c_str(), item.ptr());
+  if (PyUnicode_Check(item.ptr())) return utf8Value(label, item.ptr());
   throw py::type_error(label + ": expected str or bytes, not " +
                        typeName(item.ptr()));
 }
@@ -361,60 +304,118 @@ Renderer rendererFromText(const py::iterable& pairs) {
     std::string value = textItem(both[1], name);
     named.emplace_back(std::move(name), std::move(value));
   }
-  // Text from a command line or a file: an unknown name is a bad value.
-  OptionsPtr options = buildOptions(named, PyExc_ValueError);
-  std::string repr = rendererRepr(named, [](const std::string& v) {
-    py::object shown = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-        v.data(), static_cast<Py_ssize_t>(v.size()), "backslashreplace"));
-    if (!shown) throw py::error_already_set();
-    return py::repr(shown).cast<std::string>();
-  });
-  return Renderer(std::move(options), std::move(repr));
+  // Text from a command line or a file, set in the order given: any
+  // refusal, an unknown name included, is a ValueError with the library's
+  // message.
+  try {
+    quorbel::SiteOptions options;
+    for (const auto& [name, value] : named) {
+      quorbel::SetOption(options, name, value);
+    }
+    SafeHtmlRenderer renderer(options);
+    std::string repr = rendererRepr(named, [](const std::string& v) {
+      py::object shown = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+          v.data(), static_cast<Py_ssize_t>(v.size()), "backslashreplace"));
+      if (!shown) throw py::error_already_set();
+      return py::repr(shown).cast<std::string>();
+    });
+    return Renderer(std::move(renderer), std::move(repr));
+  } catch (const quorbel::OptionError& e) {
+    raiseRefusal(e);
+  }
 }
 
-const char kOptionsDoc[] = R"doc(Options (keyword arguments; each may be left out, and none given gives
-exactly the quorbel_markdown program's output):
+const char* kindName(OptionKind kind) {
+  switch (kind) {
+    case OptionKind::Boolean: return "boolean";
+    case OptionKind::Text: return "text";
+    case OptionKind::Tokens: return "tokens";
+  }
+  return "unknown";
+}
 
-  hard_breaks: bool = True
-      Every line end inside a paragraph is a <br/>; False keeps it a line end.
-  typography: bool = True
-      Curly quotes, dashes, ellipses, fractions and (c) (r) (tm) signs;
-      False leaves text as typed.
-  code_language_class: bool = False
-      Fenced code keeps class="language-X" on its <code> (X of 1 to 40
-      A-Z a-z 0-9 _ + # . -), for a highlighter; no other class survives.
-  heading_ids: bool = False
-      Every heading gets an id made from its text, unique within the
-      document; "# Title {#id}" sets it.
-  footnotes: bool = False
-      [^name] references and "[^name]: text" definitions, listed at the end
-      with links both ways.
-  id_prefix: str = ""
-      Put before every id the output keeps, and into in-page links
-      (href="#x" becomes "#PREFIXx"); at most 32 of A-Z a-z 0-9 _ : . -.
-      Example: id_prefix="user-content-".
-  link_rel: str | list[str] = "nofollow"
-      The rel of every kept link: tokens of nofollow noopener noreferrer ugc
-      sponsored external, as a space-separated str or a list; "" for none.
-      Example: link_rel=["nofollow", "ugc"].
-  links_new_tab: bool = False
-      Links to absolute addresses get target="_blank", and rel gains
-      noopener noreferrer; relative links are unchanged.
-  image_proxy: str = ""
-      An http(s) base URL: absolute http(s) image addresses become
-      BASE/HEX(HMAC-SHA1(key, url))/HEX(url). Needs image_proxy_key.
-      Example: image_proxy="https://img.example.com".
-  image_proxy_key: str = ""
-      The proxy's secret key; never shown in a message or a repr.
-  url_schemes: str | list[str] = "http https mailto"
-      The URL schemes links and images may use, as a space-separated str or
-      a list; javascript, vbscript, data and file are refused.
-      Example: url_schemes=["http", "https", "mailto", "tel"].
+// An option's default as a keyword takes it: True or False, or the str.
+py::object defaultValue(const quorbel::OptionInfo& info) {
+  if (info.kind == OptionKind::Boolean) {
+    return py::bool_(std::string_view(info.defaultValue) == "true");
+  }
+  return py::str(info.defaultValue);
+}
 
-An unknown keyword, or a value of another type (1 for a bool, a set for a
-list), raises TypeError; a value the library refuses, or options that do not
-go together (image_proxy without image_proxy_key), raise ValueError with the
-library's one-line reason.)doc";
+// `text` broken into lines of at most `width` columns where it has spaces,
+// each line after `indent`.
+std::string wrapped(std::string_view text, size_t indent, size_t width) {
+  std::string out;
+  std::string line;
+  auto flush = [&] {
+    out.append(indent, ' ');
+    out += line;
+    out += '\n';
+    line.clear();
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty()) flush();
+  return out;
+}
+
+const char* pythonType(OptionKind kind) {
+  switch (kind) {
+    case OptionKind::Boolean: return "bool";
+    case OptionKind::Text: return "str";
+    case OptionKind::Tokens: return "str | list[str]";
+  }
+  return "object";
+}
+
+// The options part of the docstrings of render and Renderer.
+std::string optionsDoc() {
+  std::string doc =
+      "Options (keyword arguments; each may be left out, and none given gives\n"
+      "exactly the quorbel_markdown program's output):\n\n";
+  for (const quorbel::OptionInfo& info : quorbel::OptionCatalogue()) {
+    doc += "  ";
+    doc += info.name;
+    doc += ": ";
+    doc += pythonType(info.kind);
+    doc += " = ";
+    doc += py::repr(defaultValue(info)).cast<std::string>();
+    doc += '\n';
+    std::string summary = info.summary;
+    if (!summary.empty()) summary[0] = static_cast<char>(std::toupper(summary[0]));
+    summary += '.';
+    if (info.secret) summary += " Secret: a Renderer's repr hides it.";
+    doc += wrapped(summary, 6, 76);
+  }
+  doc +=
+      "\nA list of tokens is a str of tokens separated by spaces, or a list or\n"
+      "tuple of str. An unknown keyword, or a value of another type (1 for a\n"
+      "bool, a set for a list), raises TypeError; a value the library refuses,\n"
+      "or options that do not go together (an image proxy without its key),\n"
+      "raise ValueError with the library's one-line reason.";
+  return doc;
+}
+
+// OPTIONS: each option as (name, kind, default, secret, summary), in the
+// catalogue's order.
+py::tuple optionsTuple(const py::object& type) {
+  const auto catalogue = quorbel::OptionCatalogue();
+  py::tuple all(catalogue.size());
+  for (size_t i = 0; i < catalogue.size(); ++i) {
+    const quorbel::OptionInfo& info = catalogue[i];
+    all[i] = type(info.name, kindName(info.kind), defaultValue(info),
+                  py::bool_(info.secret), info.summary);
+  }
+  return all;
+}
 
 const char kRenderIntro[] = R"doc(render(text: str | bytes, **options) -> str | bytes
 
@@ -450,7 +451,7 @@ const char kRendererIntro[] = R"doc(Renderer(**options)
 Site options built once, to render any number of documents: the same as
 render(text, **options), without looking the options up on every call. One
 Renderer may be shared by any number of threads at once; it cannot change.
-Its repr shows the options, never image_proxy_key.
+Its repr shows the options, except the value of a secret one.
 
     >>> r = Renderer(link_rel="nofollow ugc", links_new_tab=True)
     >>> r.render("[docs](https://example.com)")
@@ -471,15 +472,23 @@ re-render's --option take them ("true" or "false" for a boolean, tokens
 separated by spaces). Any refusal, an unknown name included, is a
 ValueError.)doc";
 
+const char kOptionsAttrDoc[] =
+    "Every option render and Renderer take, in a fixed order, as Option("
+    "name, kind, default, secret, summary): kind is 'boolean', 'text' or "
+    "'tokens', default the value that gives the program's output, secret "
+    "whether the value is kept out of reprs and messages.";
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
   m.doc() =
-      "The compiled part of quorbel_markdown: render(), Renderer and "
-      "__version__.";
+      "The compiled part of quorbel_markdown: render(), Renderer, OPTIONS "
+      "and __version__.";
+  if (loaded == nullptr) loaded = buildModule();
   py::options options;
   options.disable_function_signatures();
   // pybind11 keeps the pointers: these must live as long as the module.
+  static const std::string kOptionsDoc = optionsDoc();
   static const std::string kRenderDoc = std::string(kRenderIntro) + kOptionsDoc;
   static const std::string kRendererDoc =
       std::string(kRendererIntro) + kOptionsDoc;
@@ -490,5 +499,11 @@ PYBIND11_MODULE(_core, m) {
       .def("__repr__", &Renderer::repr)
       .def_static("_from_text", &rendererFromText, py::arg("pairs"),
                   kFromTextDoc);
+  const py::object optionType = py::module_::import("collections")
+      .attr("namedtuple")("Option", "name kind default secret summary",
+                          py::arg("module") = "quorbel_markdown._core");
+  optionType.attr("__doc__") = kOptionsAttrDoc;
+  m.attr("Option") = optionType;
+  m.attr("OPTIONS") = optionsTuple(optionType);
   m.attr("__version__") = quorbel_markdown_version();
 }

@@ -3,6 +3,7 @@ the bytes of the C interface with the same options (the render_with tool),
 and the refusals as TypeError and ValueError."""
 
 import concurrent.futures
+import ctypes
 import os
 import subprocess
 
@@ -10,6 +11,7 @@ import pytest
 
 import quorbel_markdown
 from quorbel_markdown import Renderer
+from quorbel_markdown._core import OPTIONS
 from conftest import golden_documents, posts_from, real_documents
 
 KEY = "s3cret-proxy-key"
@@ -167,8 +169,10 @@ REFUSED = [
     (dict(id_prefix="x" * 33), ValueError, r"^id_prefix: at most 32 bytes"),
     (dict(link_rel="nofollow me"), ValueError, r'^link_rel: "me" is none of'),
     (dict(image_proxy="ftp://p.example", image_proxy_key=KEY), ValueError, r"^image_proxy: expected an http or https URL"),
-    (dict(image_proxy="https://p.example"), ValueError, r"^image_proxy is set without image_proxy_key"),
-    (dict(image_proxy_key=KEY), ValueError, r"^image_proxy_key is set without image_proxy$"),
+    (dict(image_proxy="https://p.example"), ValueError,
+     r"^image_proxy_key: needed with an image proxy: an unsigned proxy would relay any address$"),
+    (dict(image_proxy_key=KEY), ValueError,
+     r"^image_proxy: needed with an image proxy key: the key alone does nothing$"),
     (dict(id_prefix="a\0b"), ValueError, r"^id_prefix: a NUL character cannot appear"),
     (dict(image_proxy="https://p.example", image_proxy_key="k\ud800"), ValueError,
      r"^image_proxy_key: not encodable as UTF-8"),
@@ -234,7 +238,7 @@ def test_a_renderer_cannot_be_copied_or_changed():
 @pytest.mark.parametrize("pairs,message", [
     ([("hardbreaks", "false")], r'^unknown option "hardbreaks"'),
     ([("hard_breaks", "no")], r'^hard_breaks: expected true or false, not "no"'),
-    ([("image_proxy", "https://p.example")], r"^image_proxy is set without image_proxy_key"),
+    ([("image_proxy", "https://p.example")], r"^image_proxy_key: needed with an image proxy"),
     ([("id_prefix", "a\0")], r"NUL character"),
     # Bytes go to the library as they are, and its message shows them.
     ([("id_prefix", b"\xff")], r'^id_prefix: only A-Z a-z 0-9 _ : \. - may appear, not "\\xff"$'),
@@ -272,14 +276,95 @@ def test_one_renderer_shared_by_eight_threads(render_with, documents):
         assert [i for i, (a, b) in enumerate(zip(results, expected)) if a != b] == []
 
 
+class _OptionInfo(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("kind", ctypes.c_int),
+                ("default_value", ctypes.c_char_p), ("secret", ctypes.c_int),
+                ("summary", ctypes.c_char_p)]
+
+
+@pytest.fixture(scope="session")
+def c_catalogue(build_dir):
+    """The option catalogue as the C interface of the shared library lists it:
+    (name, kind, default in text form, secret, summary)."""
+    library = ctypes.CDLL(os.path.join(build_dir, "libquorbel_markdown.so"))
+    library.quorbel_markdown_option_count.restype = ctypes.c_size_t
+    library.quorbel_markdown_option_at.restype = ctypes.POINTER(_OptionInfo)
+    library.quorbel_markdown_option_at.argtypes = [ctypes.c_size_t]
+    kinds = {0: "boolean", 1: "text", 2: "tokens"}
+    options = []
+    for i in range(library.quorbel_markdown_option_count()):
+        info = library.quorbel_markdown_option_at(i).contents
+        options.append((info.name.decode(), kinds[info.kind], info.default_value.decode(),
+                        bool(info.secret), info.summary.decode()))
+    return options
+
+
+def test_options_list_the_library_catalogue(c_catalogue):
+    assert len(c_catalogue) >= 11
+    assert [tuple(o) for o in OPTIONS] == [
+        (name, kind, default == "true" if kind == "boolean" else default, secret, summary)
+        for name, kind, default, secret, summary in c_catalogue]
+    assert OPTIONS[0]._fields == ("name", "kind", "default", "secret", "summary")
+    with pytest.raises(TypeError):
+        OPTIONS[0] = None
+    with pytest.raises(AttributeError):
+        OPTIONS[0].name = "other"
+
+
+# A value of each kind, and one of another type that the kind refuses.
+OTHER_TYPE = {"boolean": ("true", "must be a bool, not str"),
+              "text": (True, "must be a str, not bool"),
+              "tokens": (True, "must be a str or a list or tuple of str, not bool")}
+
+
+@pytest.mark.parametrize("option", OPTIONS, ids=lambda o: o.name)
+def test_every_option_is_a_keyword_of_its_kind(documents, option):
+    # Its default gives the program's bytes, as a token list too; a value of
+    # another type is a TypeError naming it.
+    defaults = [option.default]
+    if option.kind == "tokens":
+        defaults += [option.default.split(), tuple(option.default.split())]
+    renderers = [Renderer(**{option.name: value}) for value in defaults]
+    for document in documents:
+        plain = quorbel_markdown.render(document)
+        for value, renderer in zip(defaults, renderers):
+            assert quorbel_markdown.render(document, **{option.name: value}) == plain
+            assert renderer.render(document) == plain
+    value, message = OTHER_TYPE[option.kind]
+    for make in (lambda **o: quorbel_markdown.render("x", **o), Renderer):
+        with pytest.raises(TypeError, match="^%s %s$" % (option.name, message)):
+            make(**{option.name: value})
+
+
+def test_an_unknown_keyword_names_every_option():
+    listed = "; the options are " + ", ".join(o.name for o in OPTIONS)
+    for make, function in ((lambda **o: quorbel_markdown.render("x", **o), "render"),
+                           (Renderer, "Renderer")):
+        with pytest.raises(TypeError) as caught:
+            make(headingIds=True)
+        assert str(caught.value) == ("%s() got an unexpected keyword argument "
+                                     "'headingIds'%s" % (function, listed))
+
+
+def test_repr_hides_exactly_the_secret_options():
+    every = Renderer(**{o.name: o.default for o in OPTIONS})
+    assert repr(every) == "Renderer(%s)" % ", ".join(
+        "%s=%s" % (o.name, "<hidden>" if o.secret else repr(o.default)) for o in OPTIONS)
+    assert [o.name for o in OPTIONS if o.secret] == ["image_proxy_key"]
+
+
 def test_docstrings_and_stub_list_every_option():
-    names = ["hard_breaks", "typography", "code_language_class", "heading_ids",
-             "footnotes", "id_prefix", "link_rel", "links_new_tab", "image_proxy",
-             "image_proxy_key", "url_schemes"]
     package = os.path.dirname(quorbel_markdown.__file__)
     with open(os.path.join(package, "_core.pyi")) as f:
         stub = f.read()
-    for doc in (quorbel_markdown.render.__doc__, Renderer.__doc__, stub):
-        for name in names:
-            assert "%s: " % name in doc, name
+    docs = [quorbel_markdown.render.__doc__, Renderer.__doc__]
+    for option in OPTIONS:
+        assert "%s: " % option.name in stub, option.name
+        for doc in docs:
+            # The summary as the catalogue words it, wrapped and capitalised.
+            assert "\n  %s: %s = %r\n" % (
+                option.name, {"boolean": "bool", "text": "str",
+                              "tokens": "str | list[str]"}[option.kind],
+                option.default) in doc, option.name
+            assert " ".join(option.summary.split())[1:] in " ".join(doc.split()), option.name
     assert "class Renderer" in stub
