@@ -26,5 +26,6 @@ const binding = load();
 module.exports = {
   render: binding.render,
   renderAsync: binding.renderAsync,
+  options: binding.options,
   version: binding.version,
 };

@@ -3,4 +3,4 @@ import { createRequire } from 'node:module';
 
 const quorbel = createRequire(import.meta.url)('./index.js');
 
-export const { render, renderAsync, version } = quorbel;
+export const { render, renderAsync, options, version } = quorbel;

@@ -107,7 +107,7 @@ function main() {
   const temporary = `${output}.${process.pid}.tmp`;
   const args = [
     ...cxx.slice(1),
-    '-std=c++17', '-O2', '-fPIC', '-shared', '-fvisibility=hidden',
+    '-std=c++20', '-O2', '-fPIC', '-shared', '-fvisibility=hidden',
     '-Wall', '-Wextra',
     // Node-API 8 is in every Node from 16 on; the binding needs no more.
     '-DNAPI_VERSION=8', '-DNAPI_CPP_EXCEPTIONS', '-DNODE_ADDON_API_DISABLE_DEPRECATED',

@@ -1,12 +1,14 @@
 'use strict';
-// Strings and bytes in and out, the options in JavaScript spelling, and the
-// errors render throws and renderAsync rejects with.
+// Strings and bytes in and out, the options in JavaScript spelling and
+// their list, and the errors render throws and renderAsync rejects with.
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { test } = require('node:test');
-const { quorbel, programBytes } = require('./helpers');
+const {
+  quorbel, programBytes, camel, cCatalogue, goldenDocuments,
+} = require('./helpers');
 
-const { render, renderAsync, version } = quorbel;
+const { render, renderAsync, options, version } = quorbel;
 
 test('version is the library\'s', () => {
   assert.match(version, /^\d+\.\d+\.\d+$/);
@@ -119,9 +121,12 @@ const refusals = [
   ['a bad rel token', 'x', { linkRel: 'nofollow bogus' }, RangeError, /^linkRel: "bogus" is none of /],
   ['a refused scheme', 'x', { urlSchemes: ['https', 'javascript'] }, RangeError, /^urlSchemes: /],
   ['a proxy that is not http(s)', 'x', { imageProxy: 'ftp://x', imageProxyKey: 'k' }, RangeError, /^imageProxy: /],
-  ['a proxy without its key', 'x', { imageProxy: 'https://img.example' }, RangeError, /^imageProxy is set without imageProxyKey/],
-  ['a key without its proxy', 'x', { imageProxyKey: 'k' }, RangeError, /^imageProxyKey is set without imageProxy$/],
-  // Names are spelled anew, never the value a message quotes.
+  // Options that do not go together name the one missing.
+  ['a proxy without its key', 'x', { imageProxy: 'https://img.example' }, RangeError,
+    /^imageProxyKey: needed with an image proxy: an unsigned proxy would relay any address$/],
+  ['a key without its proxy', 'x', { imageProxyKey: 'k' }, RangeError,
+    /^imageProxy: needed with an image proxy key: the key alone does nothing$/],
+  // The option is named in JavaScript spelling; the value quoted stays as given.
   ['a value that looks like a name', 'x', { idPrefix: 'link_rel without image_proxy' }, RangeError,
     /^idPrefix: only A-Z a-z 0-9 _ : \. - may appear, not "link_rel without image_proxy"$/],
   ['a NUL in a string option', 'x', { idPrefix: 'a\0b' }, RangeError, /^idPrefix: a NUL character cannot appear in it$/],
@@ -159,4 +164,44 @@ test('options built once serve many calls, and changed options take effect', () 
     const prefix = `p${i % 10}-`;
     assert.equal(render('# A', { headingIds: true, idPrefix: prefix }), `<h1 id="${prefix}a">A</h1>\n`);
   }
+});
+
+test('options lists the library\'s catalogue in JavaScript spelling, frozen', () => {
+  const catalogue = cCatalogue();
+  assert.ok(catalogue.length >= 11);
+  assert.deepEqual(options, catalogue.map(([name, kind, value, secret, summary]) => ({
+    name: camel(name), kind, default: kind === 'boolean' ? value === 'true' : value, secret, summary,
+  })));
+  assert.ok(Object.isFrozen(options) && options.every((o) => Object.isFrozen(o)));
+  assert.deepEqual(options.filter((o) => o.secret).map((o) => o.name), ['imageProxyKey']);
+});
+
+// A value each kind refuses, and what the TypeError says after the name.
+const otherType = {
+  boolean: ['true', 'must be a boolean, not string'],
+  text: [true, 'must be a string, not boolean'],
+  tokens: [true, 'must be a string or an array of strings, not boolean'],
+};
+
+test('every option is a property of its kind: its default gives the program\'s bytes', async () => {
+  const documents = goldenDocuments().map((d) => d.bytes);
+  for (const option of options) {
+    const values = [option.default];
+    if (option.kind === 'tokens') values.push(option.default.split(' ').filter(Boolean));
+    for (const value of values) {
+      const given = { [option.name]: value };
+      for (const document of documents) {
+        assert.deepEqual(render(document, given), render(document), `${option.name} ${document}`);
+      }
+      assert.deepEqual(await renderAsync(documents[0], given), render(documents[0]), option.name);
+    }
+    const [value, message] = otherType[option.kind];
+    assert.throws(() => render('x', { [option.name]: value }),
+      (e) => e instanceof TypeError && e.message === `${option.name} ${message}`, option.name);
+  }
+});
+
+test('an unknown option\'s message lists every option', () => {
+  assert.throws(() => render('x', { hard_breaks: false }), (e) => e instanceof TypeError &&
+    e.message === `unknown option "hard_breaks"; the options are ${options.map((o) => o.name).join(', ')}`);
 });

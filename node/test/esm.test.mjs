@@ -13,19 +13,20 @@ const script = `
   const { createRequire } = await import('node:module');
   const cjs = createRequire(process.cwd() + '/')('quorbel-markdown');
   console.log(JSON.stringify({
-    same: esm.render === cjs.render && esm.renderAsync === cjs.renderAsync && esm.version === cjs.version,
+    same: esm.render === cjs.render && esm.renderAsync === cjs.renderAsync &&
+      esm.options === cjs.options && esm.version === cjs.version,
     names: Object.keys(esm).sort(),
     sync: esm.render('*x*'),
     async: await esm.renderAsync('*x*'),
   }));
 `;
 
-test('import and require of quorbel-markdown give the same render, renderAsync and version', () => {
+test('import and require of quorbel-markdown give the same render, renderAsync, options and version', () => {
   const out = JSON.parse(execFileSync(process.execPath, ['--input-type=module', '-e', script],
     { cwd: app, encoding: 'utf8' }));
   assert.deepEqual(out, {
     same: true,
-    names: ['render', 'renderAsync', 'version'],
+    names: ['options', 'render', 'renderAsync', 'version'],
     sync: '<p><em>x</em></p>\n',
     async: '<p><em>x</em></p>\n',
   });

@@ -46,6 +46,29 @@ function programBytes(input, optionLines = null) {
     : execFileSync(renderWith, optionLines, args);
 }
 
+// The option catalogue as the C interface of the build's shared library
+// lists it: [name, kind, default in text form, secret, summary] each.
+function cCatalogue() {
+  const script = `
+import ctypes, json, sys
+class Info(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("kind", ctypes.c_int), ("default", ctypes.c_char_p),
+                ("secret", ctypes.c_int), ("summary", ctypes.c_char_p)]
+lib = ctypes.CDLL(sys.argv[1])
+lib.quorbel_markdown_option_count.restype = ctypes.c_size_t
+lib.quorbel_markdown_option_at.restype = ctypes.POINTER(Info)
+lib.quorbel_markdown_option_at.argtypes = [ctypes.c_size_t]
+kinds = ["boolean", "text", "tokens"]
+out = []
+for i in range(lib.quorbel_markdown_option_count()):
+    o = lib.quorbel_markdown_option_at(i).contents
+    out.append([o.name.decode(), kinds[o.kind], o.default.decode(), bool(o.secret), o.summary.decode()])
+print(json.dumps(out))
+`;
+  const library = path.join(path.dirname(program), 'libquorbel_markdown.so');
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, library], { encoding: 'utf8' }));
+}
+
 function goldenDocuments() {
   return fs.readdirSync(goldenDir).filter((f) => f.endsWith('.md')).sort()
     .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(goldenDir, f)) }));
@@ -77,6 +100,6 @@ function hostileDocuments() {
 }
 
 module.exports = {
-  quorbel, packageDir, jsOptions, programBytes, goldenDocuments, goldenOptionCases,
-  hostileDocuments,
+  quorbel, packageDir, camel, jsOptions, programBytes, cCatalogue, goldenDocuments,
+  goldenOptionCases, hostileDocuments,
 };
