@@ -280,13 +280,13 @@ def _quietly(action: Callable[[], object]) -> None:
 
 # --- on the workers ------------------------------------------------------------
 
-def stop_requested(stop: str | None) -> bool:
+def stop_requested(stop_event: str | None) -> bool:
     """Whether the client has asked the run to stop: the Dask event named
-    `stop`, which it sets on Ctrl-C or SIGTERM, is set. A worker asks before
-    it starts a piece of work, so none is started after the signal; the
-    event lives on the scheduler, so workers that the signal did not reach
-    (those of another machine's cluster) see it too."""
-    if stop is None:
+    `stop_event`, which it sets on Ctrl-C or SIGTERM, is set. A worker asks
+    before it starts a piece of work, so none is started after the signal;
+    the event lives on the scheduler, so workers that the signal did not
+    reach (those of another machine's cluster) see it too."""
+    if stop_event is None:
         return False
     from distributed import Event
-    return Event(stop).is_set()
+    return Event(stop_event).is_set()

@@ -533,12 +533,12 @@ def read_query(table: Table, dialect: _Dialect, with_stamp: bool) -> str:
 
 def render_range(table: Table, id_range: IdRange, options: SiteOptions = SiteOptions(),
                  batch: int = 500, stamped: bool = False,
-                 stop: str | None = None) -> RangeResult:
+                 stop_event: str | None = None) -> RangeResult:
     """Renders and writes one range, a batch per transaction; runs on a
     worker. Once the run is stopped (see stop_requested) no further batch is
     written: the result then covers the batches written before."""
     result = RangeResult(id_range.first, id_range.first - 1)
-    if stop_requested(stop):
+    if stop_requested(stop_event):
         return result
     dialect = table.dialect
     convert = converter(options)
@@ -549,7 +549,7 @@ def render_range(table: Table, id_range: IdRange, options: SiteOptions = SiteOpt
         writer = dialect.connect()
         try:
             _write_range(dialect, reader, writer, table, id_range, query, stamp, batch,
-                         convert, result, lambda: stop_requested(stop))
+                         convert, result, lambda: stop_requested(stop_event))
         finally:
             writer.close()
     except DatabaseError:

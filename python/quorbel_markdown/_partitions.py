@@ -107,7 +107,7 @@ def split_file(path: str, partition_bytes: int) -> list[Partition]:
 
 
 @dataclasses.dataclass
-class Result:
+class PartitionResult:
     """What a worker reports for one partition."""
 
     name: str
@@ -139,10 +139,10 @@ def _json_type(value: Any) -> str:
     return "a string"
 
 
-def convert_line(raw: bytes, render: Callable[[bytes], bytes] = render
+def convert_line(raw: bytes, convert: Callable[[bytes], bytes] = render
                  ) -> tuple[bytes | None, int, int, str | None]:
     """Converts one input line into its output line (with its line feed),
-    the Markdown through `render` (a Renderer's render for a site's options).
+    the Markdown through `convert` (a Renderer's render for a site's options).
 
     Returns (output line, Markdown bytes, HTML bytes, None), or
     (None, 0, 0, reason) for a malformed line; a blank line gives
@@ -177,7 +177,7 @@ def convert_line(raw: bytes, render: Callable[[bytes], bytes] = render
     except UnicodeEncodeError as error:
         return None, 0, 0, ("markdown holds a lone surrogate U+%04X at character %d"
                             % (ord(markdown[error.start]), error.start + 1))
-    html = render(source)
+    html = convert(source)
     # ASCII JSON: several times faster to write than UTF-8 JSON, and HTML
     # bytes that are not UTF-8 (from such bytes in the Markdown) leave as the
     # same \udcXX escapes as every other character outside ASCII.
@@ -202,10 +202,10 @@ def _write_file(path: str, data: bytes, durable: bool) -> None:
 
 def render_partition(part: Partition, output_dir: str,
                      options: SiteOptions = SiteOptions(),
-                     stop: str | None = None) -> Result | None:
+                     stop_event: str | None = None) -> PartitionResult | None:
     """Renders one partition into `output_dir`; runs on a worker. None when
     the run was stopped (see stop_requested) before the partition began."""
-    if stop_requested(stop):
+    if stop_requested(stop_event):
         return None
     convert = converter(options)
     with open(part.source, "rb") as f:
@@ -213,7 +213,7 @@ def render_partition(part: Partition, output_dir: str,
         data = f.read(part.end - part.start)
         if len(data) != part.end - part.start or os.fstat(f.fileno()).st_size != part.source_size:
             raise RuntimeError("%s changed while it was being re-rendered" % part.source)
-    result = Result(part.name)
+    result = PartitionResult(part.name)
     out: list[bytes] = []
     for number, raw in enumerate(_lines(data), part.first_line):
         if number == 1 and raw.startswith(_BOM):
@@ -257,7 +257,7 @@ def partition_record_path(output_dir: str, part: Partition) -> str:
 
 
 def completed(output_dir: str, part: Partition,
-              options: SiteOptions = SiteOptions()) -> Result | None:
+              options: SiteOptions = SiteOptions()) -> PartitionResult | None:
     """The result of an earlier run for `part`, when its output is complete
     and was made from the same input with the same options; None when it
     must be rendered."""
@@ -272,6 +272,6 @@ def completed(output_dir: str, part: Partition,
         if record.pop("options", []) != options.fingerprint():
             return None
         record["malformed"] = [(int(n), str(why)) for n, why in record["malformed"]]
-        return Result(**record)
+        return PartitionResult(**record)
     except (OSError, ValueError, TypeError, KeyError, AttributeError):
         return None

@@ -44,6 +44,14 @@ unusable cluster), 130 when stopped by Ctrl-C, 143 by SIGTERM. Each reason to
 stop is one line on standard error.
 """
 
+# The tool's modules: this one is the command (its arguments, the progress
+# shown, and the client's side of a run over files or over a table);
+# _site_options.py the site's options and the renderer chosen for them;
+# _cluster.py the Dask cluster, the task loop and how a run stops;
+# _partitions.py the files' partitions and the task that renders one;
+# _database.py the tables of SQLite and PostgreSQL, and the task that
+# renders a range of their ids.
+
 from __future__ import annotations
 
 import argparse
@@ -55,8 +63,8 @@ from typing import Sequence, TextIO
 
 from . import __version__
 from ._cluster import ClusterError, Stop, import_distributed, run_tasks, say_stopped
-from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, Result, completed,
-                          render_partition, split_file)
+from ._partitions import (STATE_DIR, TEMP_SUFFIX, Partition, PartitionResult,
+                          completed, render_partition, split_file)
 from ._site_options import KEY_VARIABLE, OptionsError, SiteOptions, from_command_line
 
 DEFAULT_PARTITION_BYTES = 1 << 20
@@ -195,7 +203,8 @@ def prepare_output(output: str, parts: Sequence[Partition]) -> None:
             "same options or an empty directory" % (output, len(strangers), strangers[0]))
 
 
-def report_malformed(result: Result, source_of: dict[str, str], progress: Progress) -> None:
+def report_malformed(result: PartitionResult, source_of: dict[str, str],
+                     progress: Progress) -> None:
     for number, reason in result.malformed:
         progress.message("%s:%d: %s" % (source_of[result.name], number, reason))
 
@@ -213,7 +222,7 @@ def run_files(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop:
         raise UsageError("%s: %s" % (error.filename, error.strerror)) from error
     stop.where = lambda: "complete partitions are kept in %s" % output
 
-    results: list[Result] = []
+    results: list[PartitionResult] = []
     todo: list[Partition] = []
     for part in parts:
         earlier = completed(output, part, options)
@@ -232,7 +241,7 @@ def run_files(args: argparse.Namespace, options: SiteOptions, err: TextIO, stop:
     for earlier in results:
         report_malformed(earlier, source_of, progress)
 
-    def finished(result: Result) -> None:
+    def finished(result: PartitionResult) -> None:
         report_malformed(result, source_of, progress)
         results.append(result)
         progress.add(result.lines, result.posts)

@@ -401,7 +401,7 @@ def test_a_stopped_range_writes_no_batch_after_the_stop_and_reports_those_writte
 
     monkeypatch.setattr(_database, "stop_requested", stop_requested)
     table = Table(site.url, TABLE, ID, SOURCE, TARGET)
-    result = render_range(table, IdRange(1, 11, 10), batch=3, stop="the run's event")
+    result = render_range(table, IdRange(1, 11, 10), batch=3, stop_event="the run's event")
     assert set(asked) == {"the run's event"}
     assert (result.first, result.last) == (1, done_through)
     rows_done = min(done_through, 10)
