@@ -96,6 +96,21 @@ export function renderAsync(input: string, options?: Options | null): Promise<st
 export function renderAsync(input: Uint8Array, options?: Options | null): Promise<Buffer>;
 export function renderAsync(input: string | Uint8Array, options?: Options | null): Promise<string | Buffer>;
 
+/** One site option as the library's catalogue describes it. */
+export interface OptionInfo {
+  /** The property name in Options. */
+  readonly name: string;
+  readonly kind: 'boolean' | 'text' | 'tokens';
+  /** The value render takes for it. */
+  readonly default: boolean | string;
+  /** Never shown in a message. */
+  readonly secret: boolean;
+  readonly summary: string;
+}
+
+/** Every option, in the library's order. */
+export const options: ReadonlyArray<OptionInfo>;
+
 /** The version of the quorbel_markdown library this package runs, "MAJOR.MINOR.PATCH". */
 export const version: string;
 

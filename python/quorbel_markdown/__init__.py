@@ -10,13 +10,14 @@ content: the converter of the ``quorbel_markdown`` program, in process.
 ``render`` takes ``str`` or ``bytes`` and returns the same type; without
 options, exactly the bytes the program writes for the same input. A site's
 options are keyword arguments (``help(quorbel_markdown.Renderer)`` lists
-them); ``Renderer(**options)`` holds them built for a loop over many posts.
+them, and ``OPTIONS`` describes each); ``Renderer(**options)`` holds them
+built for a loop over many posts.
 ``/usr/bin/python3 -m quorbel_markdown.rerender`` re-renders a store of posts
 on a Dask cluster.
 """
 
 try:
-    from ._core import Renderer, __version__, render
+    from ._core import OPTIONS, Option, Renderer, __version__, render
 except ImportError as error:  # pragma: no cover - only without a build
     import sys as _sys
 
@@ -28,4 +29,4 @@ except ImportError as error:  # pragma: no cover - only without a build
         "(cmake --install BUILD_DIR) and import it with that interpreter, not "
         "from its source folder" % _sys.executable, name=__name__) from error
 
-__all__ = ["render", "Renderer", "__version__"]
+__all__ = ["render", "Renderer", "OPTIONS", "Option", "__version__"]

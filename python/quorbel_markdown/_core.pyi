@@ -44,7 +44,7 @@ or a list or tuple of str:
 .. end of options
 """
 
-from typing import Iterable, overload
+from typing import Iterable, Literal, NamedTuple, overload
 
 __version__: str
 
@@ -91,6 +91,17 @@ def render(text: bytes, *,
            # end of options
            ) -> bytes:
     """Markdown to a sanitized HTML fragment, bytes in and bytes out."""
+
+class Option(NamedTuple):
+    """One site option as the library's catalogue describes it."""
+    name: str  # the keyword argument
+    kind: Literal["boolean", "text", "tokens"]
+    default: bool | str  # the value render takes for it
+    secret: bool  # hidden in reprs, never in a message
+    summary: str
+
+OPTIONS: tuple[Option, ...]
+"""Every option, in the library's order."""
 
 class Renderer:
     """Options built once, for any number of documents and threads.
