@@ -4,8 +4,8 @@ the site options that grow output the most.
 
 Every document is a shape drawn at two sizes, n and 4n, with n set so that
 the smaller run takes some tens of milliseconds of processor time. Each run
-must give exit status 0, nothing on standard error, a result, at most
-32n + 256 KiB of output and peak memory within 48n + 64 MiB.
+at these sizes must give exit status 0, nothing on standard error, a result,
+at most 32n + 256 KiB of output and peak memory within 48n + 64 MiB.
 
 From n to 4n output, memory and time grow about four times when they are
 linear in the input, and sixteen times when quadratic. Output is a count of
@@ -330,16 +330,14 @@ def check(program, name, make):
     problems."""
     small, large = Runs(program, make(1)), Runs(program, make(4))
     first = measure(small, large, SUSPECT, RUNS)
-    sizes = [small, large]
     second = None
     if max(first.values()) > SUSPECT:
         # The larger size runs afresh beside 16n: its best runs so far may
-        # date from a quieter spell than the one 16n meets.
-        sizes += [Runs(program, large.doc), Runs(program, make(16))]
-        second = measure(*sizes[2:], LIMIT, CONFIRM_TURNS)
-    problems = []
-    for runs in sizes:
-        problems += [p for p in runs.problems if p not in problems]
+        # date from a quieter spell than the one 16n meets. These runs only
+        # measure growth; what each run must give is judged at n and 4n,
+        # whether or not noise made the shape a suspect.
+        second = measure(Runs(program, large.doc), Runs(program, make(16)), LIMIT, CONFIRM_TURNS)
+    problems = small.problems + [p for p in large.problems if p not in small.problems]
     out_growth = growth(small.out, large.out, 1)
     if out_growth > OUTPUT_LIMIT:
         problems.append("output grew %.1f times" % out_growth)
