@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quorbel_markdown/safe_html.h"
+#include "quorbel_markdown/program_configuration.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string repeat(std::string_view unit, size_t bytes) {
 
 void convert(benchmark::State& state, const std::string& doc) {
   for (auto _ : state) {
-    std::string html = quorbel::RenderUnsanitizedHtml(doc);
+    std::string html = quorbel::programConfiguration().unsanitized(doc);
     benchmark::DoNotOptimize(html);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -1,9 +1,9 @@
-// The product's configuration of the Markdown engine and the sanitizer: the
-// dialect the program accepts (pipe tables, fenced code, bare URLs as
-// links, strikethrough, a hard break at every line end, ...), XHTML-style
-// output with typographic substitution, and the user-generated-content
-// whitelist; and the same with a site's options (site_options.h). Every
-// caller that means "what the program does" calls these.
+// Markdown in, a safe HTML fragment out, as the program converts: the
+// dialect it accepts (pipe tables, fenced code, bare URLs as links,
+// strikethrough, a hard break at every line end, ...), XHTML-style output
+// with typographic substitution, and the user-generated-content whitelist;
+// or the same with a site's options (site_options.h). Every caller that
+// means "what the program does" calls these.
 #pragma once
 
 #include <memory>
@@ -32,11 +32,6 @@ QUORBEL_MARKDOWN_API std::string RenderSafeHtml(std::string_view markdown,
 QUORBEL_MARKDOWN_API std::string RenderSafeHtmlReleasingInput(
     std::string&& markdown);
 
-// The engine's HTML for one document in the program's configuration, before
-// the sanitizer has seen it. Not safe to show: raw HTML of the input passes.
-QUORBEL_MARKDOWN_API std::string RenderUnsanitizedHtml(
-    std::string_view markdown);
-
 // Site options built into an engine configuration and a policy, once. Cheap
 // to copy (the built form is shared and never changes); one renderer may
 // serve any number of threads at once.
@@ -50,12 +45,13 @@ class QUORBEL_MARKDOWN_API SafeHtmlRenderer {
   // Render, releasing `markdown` as RenderSafeHtmlReleasingInput does.
   std::string RenderReleasingInput(std::string&& markdown) const;
 
+  // The options it was built from.
   const SiteOptions& options() const;
 
-  struct State;
-
  private:
-  std::shared_ptr<const State> config_;
+  // The built form, shared by every copy.
+  struct State;
+  std::shared_ptr<const State> state_;
 };
 
 }  // namespace quorbel

@@ -1,27 +1,27 @@
-// A site's options, built once into a configuration that renders.
+// SafeHtmlRenderer: a site's options built once into a configuration that
+// renders, with the image proxy its rewriting hook calls.
+#include "quorbel_markdown/safe_html.h"
+
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "quorbel_markdown/configuration.h"
 #include "quorbel_markdown/image_proxy.h"
 #include "quorbel_markdown/option_values.h"
-#include "quorbel_markdown/safe_html.h"
 
 namespace quorbel {
 
-// The configuration, with the image proxy its rewriting hook refers to.
+// What every copy of a renderer shares, never changed once built.
 struct SafeHtmlRenderer::State {
-  std::optional<ImageProxy> imageProxy;
-  std::optional<quorbel::Configuration> built;
-
-  // The configuration checks the options; the proxy its hook calls is made
-  // once they have passed, before any document is rendered.
-  explicit State(const SiteOptions& options) {
-    std::function<void(std::string&)> rewriteImage;
-    if (!options.imageProxy.empty()) {
-      rewriteImage = [this](std::string& url) { imageProxy->rewrite(url); };
-    }
-    built.emplace(options, std::move(rewriteImage));
+  // The configuration checks the options, with a hook that sends image
+  // addresses to the proxy when there is one; the proxy is made once the
+  // options have passed (its address parses then), before any document is
+  // rendered.
+  explicit State(const SiteOptions& options)
+      : configuration(options, imageRewriter(options)) {
     if (!options.imageProxy.empty()) {
       imageProxy.emplace(*imageProxyBase(options.imageProxy),
                          options.imageProxyKey);
@@ -29,30 +29,32 @@ struct SafeHtmlRenderer::State {
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
+
+  // The hook that rewrites an image address through `imageProxy`; none
+  // without an image proxy.
+  std::function<void(std::string&)> imageRewriter(const SiteOptions& options) {
+    if (options.imageProxy.empty()) return {};
+    return [this](std::string& url) { imageProxy->rewrite(url); };
+  }
+
+  std::optional<ImageProxy> imageProxy;
+  const Configuration configuration;
 };
 
 SafeHtmlRenderer::SafeHtmlRenderer(const SiteOptions& options)
-    : config_(std::make_shared<const State>(options)) {}
+    : state_(std::make_shared<const State>(options)) {}
 
 std::string SafeHtmlRenderer::Render(std::string_view markdown) const {
-  return config_->built->render(markdown);
+  return state_->configuration.render(markdown);
 }
 
 std::string SafeHtmlRenderer::RenderReleasingInput(
     std::string&& markdown) const {
-  return config_->built->renderReleasingInput(std::move(markdown));
+  return state_->configuration.renderReleasingInput(std::move(markdown));
 }
 
 const SiteOptions& SafeHtmlRenderer::options() const {
-  return config_->built->options();
-}
-
-std::string RenderSafeHtml(std::string_view markdown,
-                           const SiteOptions& options) {
-  // The options this thread used last, and what they built.
-  thread_local std::optional<SafeHtmlRenderer> last;
-  if (!last || !(last->options() == options)) last.emplace(options);
-  return last->Render(markdown);
+  return state_->configuration.options();
 }
 
 }  // namespace quorbel

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "golden_files.h"
-#include "quorbel_markdown/safe_html.h"
+#include "quorbel_markdown/program_configuration.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(Golden, EngineOutput) {
   for (const auto& input : golden::inputs()) {
     fs::path expected = expectation(input, "engine");
     if (!fs::exists(expected)) continue;
-    std::string got = quorbel::RenderUnsanitizedHtml(readFile(input));
+    std::string got = quorbel::programConfiguration().unsanitized(readFile(input));
     EXPECT_EQ(readFile(expected), got) << "engine output of " << input;
   }
 }

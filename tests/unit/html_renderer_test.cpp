@@ -7,7 +7,7 @@
 
 #include "markdown/html_private.h"
 #include "markdown/markdown.h"
-#include "quorbel_markdown/safe_html.h"
+#include "quorbel_markdown/program_configuration.h"
 
 namespace {
 
@@ -482,7 +482,7 @@ TEST(HtmlRendererEndToEnd, Paragraphs) {
        "<sup>1</sup>&frasl;<sub>2</sub> &copy;&hellip;</p>\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(quorbel::RenderUnsanitizedHtml(c.in), c.want) << c.in;
+    EXPECT_EQ(quorbel::programConfiguration().unsanitized(c.in), c.want) << c.in;
   }
 }
 
