@@ -6,6 +6,7 @@
 #include "markdown/html.h"
 #include "markdown/in_pieces.h"
 #include "markdown/markdown.h"
+#include "quorbel_markdown/image_proxy.h"
 #include "quorbel_markdown/option_values.h"
 #include "sanitizer/helpers.h"
 #include "sanitizer/policies.h"
@@ -53,8 +54,8 @@ Configuration::Configuration(const SiteOptions& o,
   // and the proxy to every reference image, so that the output bound holds.
   growth_.perFootnote = 4 * o.idPrefix.size();
   if (!o.imageProxy.empty()) {
-    // "/", the hex HMAC-SHA1, "/", and "https:" hex-encoded.
-    growth_.perReferenceImage = imageProxyBase(o.imageProxy)->size() + 54;
+    growth_.perReferenceImage =
+        ImageProxy::addedLength(*imageProxyBase(o.imageProxy));
   }
   if (!o.hardBreaks) extensions_ &= ~markdown::ExtHardLineBreak;
   if (!o.typography) rendererFlags_ &= ~kTypography;

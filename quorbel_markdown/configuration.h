@@ -1,6 +1,7 @@
 // What a site's options come to: the engine's extension bits, the
-// renderer's flags and a built sanitizer policy, made once and then only
-// read, by any number of threads at once. Internal.
+// renderer's flags, the engine's budgets for what later stages add and a
+// built sanitizer policy, made once and then only read, by any number of
+// threads at once. Internal.
 #pragma once
 
 #include <functional>
@@ -16,9 +17,12 @@ namespace quorbel {
 
 class Configuration {
  public:
-  // Throws OptionError when the options are refused. `rewriteImage`, when
-  // given, rewrites every accepted image address (the image proxy); the
-  // options' own image_proxy fields are not read here.
+  // Throws OptionError when the options are refused (CheckOptions).
+  // `rewriteImage`, when given, rewrites every accepted image address: it is
+  // the options' image proxy, made by the caller, so that a program that
+  // never signs (the driver) links none of the signing code. Of the image
+  // proxy's options, only the address is read here, for the length that
+  // rewriting adds (ImageProxy::addedLength).
   explicit Configuration(const SiteOptions& options,
                          std::function<void(std::string&)> rewriteImage = {});
   Configuration(const Configuration&) = delete;

@@ -30,7 +30,7 @@ ImageProxy::ImageProxy(std::string base, std::string key)
 
 void ImageProxy::rewrite(std::string& url) const {
   if (url.starts_with("//")) {
-    url = address("https:" + url);
+    url = address(std::string(kSchemeForHostOnly) + url);
     return;
   }
   std::optional<sanitizer::URL> parsed = sanitizer::parseURL(url);

@@ -4,6 +4,7 @@
 // signing image proxies read. Internal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,8 @@ namespace quorbel {
 
 class ImageProxy {
  public:
-  // `base`: an http(s) URL without a trailing '/'; `key`: the secret shared
-  // with the proxy.
+  // `base`: an http(s) URL without a trailing '/' (imageProxyBase in
+  // option_values.h); `key`: the secret shared with the proxy.
   ImageProxy(std::string base, std::string key);
 
   // Rewrites an accepted image address in place when it names a host: an
@@ -23,7 +24,20 @@ class ImageProxy {
   // The proxy's address for the absolute `url`.
   std::string address(std::string_view url) const;
 
+  // The most that rewrite, with a proxy at `base`, adds to an address of n
+  // bytes beyond n more (its hex form is 2n): the base, the two '/', the
+  // hex HMAC-SHA1, and the "https:" put before an address that starts with
+  // "//", hex-encoded. Inline, so that asking it links none of the signing.
+  static constexpr size_t addedLength(std::string_view base) {
+    return base.size() + 1 + 2 * kDigestSize + 1 + 2 * kSchemeForHostOnly.size();
+  }
+
  private:
+  // The size of an HMAC-SHA1.
+  static constexpr size_t kDigestSize = 20;
+  // What rewrite puts before an address that starts with "//".
+  static constexpr std::string_view kSchemeForHostOnly = "https:";
+
   std::string base_;
   std::string key_;
 };
