@@ -169,7 +169,7 @@ inline std::vector<std::string_view> spaceSeparated(std::string_view value) {
 
 // Whether the sanitizer counts a link's address as one to another host.
 inline bool linkToHost(std::string_view href) {
-  const std::optional<sanitizer::URL> url = sanitizer::parseURL(href);
+  const std::optional<sanitizer::URL> url = sanitizer::ParseURL(href);
   return url && !url->host.empty();
 }
 

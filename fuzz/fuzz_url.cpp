@@ -32,13 +32,13 @@ bool validScheme(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto first = sanitizer::parseURL(input);
+  const auto first = sanitizer::ParseURL(input);
   if (!first) return 0;
   if (!validScheme(first->scheme)) fuzzcheck::fail("scheme not lower-case letters, digits, + - .", first->scheme);
   if (first->host.find('%') != std::string::npos) fuzzcheck::fail("host with a percent sign", first->host);
 
-  const std::string once = sanitizer::serializeURL(*first);
-  const auto second = sanitizer::parseURL(once);
+  const std::string once = sanitizer::SerializeURL(*first);
+  const auto second = sanitizer::ParseURL(once);
   if (!second) fuzzcheck::fail("serialised URL does not parse again", once);
   if (first->scheme.empty() && (!second->scheme.empty() || !fuzzcheck::browserScheme(once).empty())) {
     fuzzcheck::fail("URL without a scheme serialised into one that is read with a scheme", once);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzcheck::fail("host or user information changed by a round trip", once);
   }
   if (fuzzcheck::browserScheme(once) != first->scheme) fuzzcheck::fail("a browser reads another scheme", once);
-  const std::string twice = sanitizer::serializeURL(*second);
+  const std::string twice = sanitizer::SerializeURL(*second);
   if (twice != once) fuzzcheck::fail("serialisation is not a fixed point", once + "  ->  " + twice);
   return 0;
 }

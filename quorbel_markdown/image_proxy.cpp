@@ -33,7 +33,7 @@ void ImageProxy::rewrite(std::string& url) const {
     url = address(std::string(kSchemeForHostOnly) + url);
     return;
   }
-  std::optional<sanitizer::URL> parsed = sanitizer::parseURL(url);
+  std::optional<sanitizer::URL> parsed = sanitizer::ParseURL(url);
   if (parsed && (parsed->scheme == "http" || parsed->scheme == "https")) {
     url = address(url);
   }

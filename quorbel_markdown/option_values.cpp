@@ -25,14 +25,14 @@ std::string lowerAscii(std::string_view text) {
 }
 
 std::optional<std::string> imageProxyBase(std::string_view value) {
-  std::optional<sanitizer::URL> url = sanitizer::parseURL(value);
+  std::optional<sanitizer::URL> url = sanitizer::ParseURL(value);
   if (!url || (url->scheme != "http" && url->scheme != "https") ||
       url->host.empty() || url->hasUser || !url->rawQuery.empty() ||
       !url->fragment.empty() || value.find('#') != std::string_view::npos ||
       value.find('?') != std::string_view::npos) {
     return std::nullopt;
   }
-  std::string base = sanitizer::serializeURL(*url);
+  std::string base = sanitizer::SerializeURL(*url);
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }

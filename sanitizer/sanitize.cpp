@@ -198,17 +198,17 @@ std::optional<std::string> validURL(const Policy& p, std::string_view value,
   for (const char c : value) {
     if (c == ' ' || c == '\t' || c == '\n') return std::nullopt;
   }
-  std::optional<URL> url = parseURL(value);
+  std::optional<URL> url = ParseURL(value);
   if (!url) return std::nullopt;
   if (!url->scheme.empty()) {
     auto scheme = p.allowURLSchemes.find(url->scheme);
     if (scheme == p.allowURLSchemes.end()) return std::nullopt;
     if (scheme->second && !scheme->second(*url)) return std::nullopt;
     namesHost = !url->host.empty();
-    return serializeURL(*url);
+    return SerializeURL(*url);
   }
   if (!p.allowRelativeURLs) return std::nullopt;
-  std::string serialized = serializeURL(*url);
+  std::string serialized = SerializeURL(*url);
   if (serialized.empty()) return std::nullopt;
   namesHost = !url->host.empty();
   return serialized;
@@ -278,7 +278,7 @@ class LinkMarks {
       if (attr.key != "href") continue;
       hasHref = true;
       if (hrefsNameHost) break;
-      std::optional<URL> url = parseURL(attr.value);
+      std::optional<URL> url = ParseURL(attr.value);
       if (url && !url->host.empty()) externalLink = true;
     }
     if (!hasHref) return;

@@ -91,7 +91,7 @@ void appendEscaped(std::string& out, std::string_view text,
 
 }  // namespace
 
-std::optional<URL> parseURL(std::string_view text) {
+std::optional<URL> ParseURL(std::string_view text) {
   URL url;
   std::string_view fragment;
   bool hasFragment = false;
@@ -168,7 +168,7 @@ std::optional<URL> parseURL(std::string_view text) {
   return url;
 }
 
-std::string serializeURL(const URL& url) {
+std::string SerializeURL(const URL& url) {
   std::string out;
   out.reserve(url.scheme.size() + url.opaque.size() + url.username.size() +
               url.host.size() + url.path.size() * 3 / 2 + url.rawQuery.size() +

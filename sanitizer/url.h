@@ -25,9 +25,9 @@ struct URL {
 };
 
 // Parses `text`; nullopt on a parse error.
-QUORBEL_MARKDOWN_API std::optional<URL> parseURL(std::string_view text);
+QUORBEL_MARKDOWN_API std::optional<URL> ParseURL(std::string_view text);
 
 // Writes `url` back out in normalised form.
-QUORBEL_MARKDOWN_API std::string serializeURL(const URL& url);
+QUORBEL_MARKDOWN_API std::string SerializeURL(const URL& url);
 
 }  // namespace sanitizer

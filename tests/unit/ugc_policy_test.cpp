@@ -373,7 +373,7 @@ TEST(UGCPolicy, DataURIImageCheck) {
       {"data:IMAGE/png;base64,QUJD", false},
   };
   for (const DataCase& c : cases) {
-    std::optional<sanitizer::URL> url = sanitizer::parseURL(c.url);
+    std::optional<sanitizer::URL> url = sanitizer::ParseURL(c.url);
     ASSERT_TRUE(url) << c.url;
     EXPECT_EQ(sanitizer::validDataURIImage(*url), c.valid) << c.url;
   }

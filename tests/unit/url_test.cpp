@@ -9,13 +9,13 @@
 
 namespace {
 
-using sanitizer::parseURL;
-using sanitizer::serializeURL;
+using sanitizer::ParseURL;
+using sanitizer::SerializeURL;
 using sanitizer::URL;
 
 // Every part of a parse result on one line; "error" for a parse error.
 std::string describe(std::string_view text) {
-  std::optional<URL> url = parseURL(text);
+  std::optional<URL> url = ParseURL(text);
   if (!url) return "error";
   std::string out = "scheme=" + url->scheme + " opaque=" + url->opaque;
   if (url->hasUser) out += " user=" + url->username;
@@ -89,8 +89,8 @@ TEST(UrlParse, SplitsIntoParts) {
 }
 
 std::string roundTrip(std::string_view text) {
-  std::optional<URL> url = parseURL(text);
-  return url ? serializeURL(*url) : "error";
+  std::optional<URL> url = ParseURL(text);
+  return url ? SerializeURL(*url) : "error";
 }
 
 TEST(UrlSerialize, NormalisedForm) {
@@ -143,12 +143,12 @@ TEST(UrlSerialize, SlashBetweenHostAndRelativePath) {
   URL url;
   url.host = "h";
   url.path = "x";
-  EXPECT_EQ(serializeURL(url), "//h/x");
+  EXPECT_EQ(SerializeURL(url), "//h/x");
   url.scheme = "http";
-  EXPECT_EQ(serializeURL(url), "http://h/x");
+  EXPECT_EQ(SerializeURL(url), "http://h/x");
   // Also without a host: the path must not run into the authority.
   url.host.clear();
-  EXPECT_EQ(serializeURL(url), "http:///x");
+  EXPECT_EQ(SerializeURL(url), "http:///x");
 }
 
 // A relative path whose first segment holds a colon would read back as a
@@ -163,7 +163,7 @@ TEST(UrlSerialize, ColonInFirstSegmentIsNotAScheme) {
   for (const Case& c : cases) {
     const std::string written = roundTrip(c.input);
     EXPECT_EQ(written, c.expected) << c.input;
-    std::optional<URL> again = parseURL(written);
+    std::optional<URL> again = ParseURL(written);
     ASSERT_TRUE(again) << written;
     EXPECT_EQ(again->scheme, "") << written;
     EXPECT_EQ(again->host, "") << written;
@@ -180,7 +180,7 @@ TEST(UrlSerialize, QuestionMarkInUserInfo) {
   for (const Case& c : cases) {
     const std::string written = roundTrip(c.input);
     EXPECT_EQ(written, c.expected) << c.input;
-    std::optional<URL> again = parseURL(written);
+    std::optional<URL> again = ParseURL(written);
     ASSERT_TRUE(again) << written;
     EXPECT_EQ(again->host, "h") << written;
     EXPECT_EQ(again->rawQuery, "") << written;
@@ -199,11 +199,11 @@ TEST(UrlSerialize, DoubleSlashPathIsNotAnAuthority) {
   for (const Case& c : cases) {
     const std::string written = roundTrip(c.input);
     EXPECT_EQ(written, c.expected) << c.input;
-    std::optional<URL> again = parseURL(written);
+    std::optional<URL> again = ParseURL(written);
     ASSERT_TRUE(again) << written;
     EXPECT_EQ(again->host, "") << written;
     EXPECT_FALSE(again->hasUser) << written;
-    EXPECT_EQ(serializeURL(*again), written) << written;
+    EXPECT_EQ(SerializeURL(*again), written) << written;
   }
 }
 
@@ -221,10 +221,10 @@ TEST(UrlSerialize, ReadsBackToTheSameParts) {
     for (unsigned n = random() % 10; n > 0; --n) {
       text += pieces[random() % pieces.size()];
     }
-    std::optional<URL> url = parseURL(text);
+    std::optional<URL> url = ParseURL(text);
     if (!url) continue;
-    const std::string written = serializeURL(*url);
-    std::optional<URL> again = parseURL(written);
+    const std::string written = SerializeURL(*url);
+    std::optional<URL> again = ParseURL(written);
     ASSERT_TRUE(again) << text << " -> " << written;
     EXPECT_EQ(again->scheme, url->scheme) << text << " -> " << written;
     EXPECT_EQ(again->opaque, url->opaque) << text << " -> " << written;
@@ -238,7 +238,7 @@ TEST(UrlSerialize, ReadsBackToTheSameParts) {
     EXPECT_TRUE(again->path == url->path || again->path == "./" + url->path ||
                 again->path == "/." + url->path)
         << text << " -> " << written;
-    EXPECT_EQ(serializeURL(*again), written) << text;
+    EXPECT_EQ(SerializeURL(*again), written) << text;
   }
 }
 
