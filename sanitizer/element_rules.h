@@ -35,9 +35,9 @@ class ElementTable {
   // Whether the policy's element tables still hold the names this was
   // made from.
   bool current(const Policy& policy) const {
-    return elements_ == policy.elsAndAttrs.size() &&
-           withoutAttrs_ == policy.setOfElementsWithoutAttrs.size() &&
-           skipContent_ == policy.setOfElementsToSkipContent.size();
+    return elements_ == policy.elsAndAttrs().size() &&
+           withoutAttrs_ == policy.setOfElementsWithoutAttrs().size() &&
+           skipContent_ == policy.setOfElementsToSkipContent().size();
   }
 
   // The policy's rules for the (lower-cased) element `name`.

@@ -7,9 +7,9 @@
 namespace sanitizer {
 
 ElementTable::ElementTable(const Policy& policy)
-    : elements_(policy.elsAndAttrs.size()),
-      withoutAttrs_(policy.setOfElementsWithoutAttrs.size()),
-      skipContent_(policy.setOfElementsToSkipContent.size()) {
+    : elements_(policy.elsAndAttrs().size()),
+      withoutAttrs_(policy.setOfElementsWithoutAttrs().size()),
+      skipContent_(policy.setOfElementsToSkipContent().size()) {
   // At most a quarter full, so that a name not in the table meets a free
   // slot soon.
   size_t size = 64;
@@ -25,25 +25,25 @@ ElementTable::ElementTable(const Policy& policy)
     return slots_[i];
   };
   // An empty name marks a free slot, so its rules are kept apart.
-  for (const auto& [name, attrs] : policy.elsAndAttrs) {
+  for (const auto& [name, attrs] : policy.elsAndAttrs()) {
     if (name.empty()) continue;
     Slot& s = slotFor(name);
     s.rules.attrs = &attrs;
     s.rules.name = &name;
   }
-  for (const std::string& name : policy.setOfElementsWithoutAttrs) {
+  for (const std::string& name : policy.setOfElementsWithoutAttrs()) {
     if (!name.empty()) slotFor(name).rules.withoutAttrs = true;
   }
-  for (const std::string& name : policy.setOfElementsToSkipContent) {
+  for (const std::string& name : policy.setOfElementsToSkipContent()) {
     if (!name.empty()) slotFor(name).rules.skipContent = true;
   }
-  if (auto element = policy.elsAndAttrs.find(std::string_view());
-      element != policy.elsAndAttrs.end()) {
+  if (auto element = policy.elsAndAttrs().find(std::string_view());
+      element != policy.elsAndAttrs().end()) {
     emptyName_.attrs = &element->second;
     emptyName_.name = &element->first;
   }
-  emptyName_.withoutAttrs = policy.setOfElementsWithoutAttrs.contains("");
-  emptyName_.skipContent = policy.setOfElementsToSkipContent.contains("");
+  emptyName_.withoutAttrs = policy.setOfElementsWithoutAttrs().contains("");
+  emptyName_.skipContent = policy.setOfElementsToSkipContent().contains("");
 }
 
 ElementTableSlot::~ElementTableSlot() { delete table_.load(); }

@@ -40,7 +40,7 @@ attrPolicyBuilder& attrPolicyBuilder::Matching(Pattern pattern) {
 Policy& attrPolicyBuilder::OnElements(Names elements) {
   if (attrNames.empty()) return p;  // an empty builder adds no element
   for (std::string_view element : elements) {
-    auto& attrs = p.elsAndAttrs[lowerName(element)];
+    auto& attrs = p.elsAndAttrs_[lowerName(element)];
     for (const std::string& attr : attrNames) {
       attrs.insert_or_assign(attr, attrPolicy{regexp});
     }
@@ -50,14 +50,14 @@ Policy& attrPolicyBuilder::OnElements(Names elements) {
 
 Policy& attrPolicyBuilder::Globally() {
   for (const std::string& attr : attrNames) {
-    p.globalAttrs.insert_or_assign(attr, attrPolicy{regexp});
+    p.globalAttrs_.insert_or_assign(attr, attrPolicy{regexp});
   }
   return p;
 }
 
 void Policy::init() {
   // The tables always exist; a policy only records that it was touched.
-  initialized = true;
+  initialized_ = true;
 }
 
 attrPolicyBuilder Policy::AllowAttrs(Names attrNames) {
@@ -68,45 +68,45 @@ attrPolicyBuilder Policy::AllowAttrs(Names attrNames) {
 Policy& Policy::AllowElements(Names elements) {
   init();
   for (std::string_view element : elements) {
-    elsAndAttrs.try_emplace(lowerName(element));
+    elsAndAttrs_.try_emplace(lowerName(element));
   }
   return *this;
 }
 
 Policy& Policy::RequireNoFollowOnLinks(bool require) {
-  requireNoFollow = require;
-  requireParseableURLs = true;
+  requireNoFollow_ = require;
+  requireParseableURLs_ = true;
   return *this;
 }
 
 Policy& Policy::RequireNoFollowOnFullyQualifiedLinks(bool require) {
-  requireNoFollowFullyQualifiedLinks = require;
-  requireParseableURLs = true;
+  requireNoFollowFullyQualifiedLinks_ = require;
+  requireParseableURLs_ = true;
   return *this;
 }
 
 Policy& Policy::AddTargetBlankToFullyQualifiedLinks(bool require) {
-  addTargetBlankToFullyQualifiedLinks = require;
-  requireParseableURLs = true;
+  addTargetBlankToFullyQualifiedLinks_ = require;
+  requireParseableURLs_ = true;
   return *this;
 }
 
 Policy& Policy::RequireParseableURLs(bool require) {
-  requireParseableURLs = require;
+  requireParseableURLs_ = require;
   return *this;
 }
 
 Policy& Policy::AllowRelativeURLs(bool allow) {
-  requireParseableURLs = true;
-  allowRelativeURLs = allow;
+  requireParseableURLs_ = true;
+  allowRelativeURLs_ = allow;
   return *this;
 }
 
 Policy& Policy::AllowURLSchemes(Names schemes) {
   init();
-  requireParseableURLs = true;
+  requireParseableURLs_ = true;
   for (std::string_view scheme : schemes) {
-    allowURLSchemes.insert_or_assign(lowerName(scheme), urlPolicy());
+    allowURLSchemes_.insert_or_assign(lowerName(scheme), urlPolicy());
   }
   return *this;
 }
@@ -114,50 +114,50 @@ Policy& Policy::AllowURLSchemes(Names schemes) {
 Policy& Policy::AllowURLSchemeWithCustomPolicy(std::string_view scheme,
                                                urlPolicy check) {
   init();
-  requireParseableURLs = true;
-  allowURLSchemes.insert_or_assign(lowerName(scheme), std::move(check));
+  requireParseableURLs_ = true;
+  allowURLSchemes_.insert_or_assign(lowerName(scheme), std::move(check));
   return *this;
 }
 
 Policy& Policy::AllowURLSchemes(const std::vector<std::string>& schemes) {
   init();
-  requireParseableURLs = true;
+  requireParseableURLs_ = true;
   for (const std::string& scheme : schemes) {
-    allowURLSchemes.insert_or_assign(lowerName(scheme), urlPolicy());
+    allowURLSchemes_.insert_or_assign(lowerName(scheme), urlPolicy());
   }
   return *this;
 }
 
 Policy& Policy::RequireRelOnLinks(std::vector<std::string> tokens) {
-  relOnLinks = std::move(tokens);
-  requireParseableURLs = true;
+  relOnLinks_ = std::move(tokens);
+  requireParseableURLs_ = true;
   return *this;
 }
 
 Policy& Policy::RequireRelOnFullyQualifiedLinks(
     std::vector<std::string> tokens) {
-  relOnFullyQualifiedLinks = std::move(tokens);
-  requireParseableURLs = true;
+  relOnFullyQualifiedLinks_ = std::move(tokens);
+  requireParseableURLs_ = true;
   return *this;
 }
 
 Policy& Policy::PrefixIds(std::string_view prefix) {
-  idPrefix = prefix;
+  idPrefix_ = prefix;
   return *this;
 }
 
 Policy& Policy::RequireUniqueIds(bool require) {
-  requireUniqueIds = require;
+  requireUniqueIds_ = require;
   return *this;
 }
 
 Policy& Policy::RewriteURLs(urlRewrite rewrite) {
-  rewriteURL = std::move(rewrite);
+  rewriteURL_ = std::move(rewrite);
   return *this;
 }
 
 Policy& Policy::AllowDocType(bool allow) {
-  allowDocType = allow;
+  allowDocType_ = allow;
   return *this;
 }
 
@@ -178,7 +178,7 @@ void Policy::addDefaultElementsWithoutAttrs() {
         "summary",  "sup",      "svg",     "table",      "tbody",  "td",
         "textarea", "tfoot",    "th",      "thead",      "time",   "tr",
         "tt",       "u",        "ul",      "var",        "video",  "wbr"}) {
-    setOfElementsWithoutAttrs.emplace(name);
+    setOfElementsWithoutAttrs_.emplace(name);
   }
 }
 
@@ -187,7 +187,7 @@ void Policy::addDefaultSkipElementContent() {
   for (std::string_view name :
        {"frame", "frameset", "iframe", "noembed", "noframes", "noscript",
         "nostyle", "object", "script", "style", "title"}) {
-    setOfElementsToSkipContent.emplace(name);
+    setOfElementsToSkipContent_.emplace(name);
   }
 }
 
@@ -195,9 +195,9 @@ Policy NewPolicy() {
   Policy policy;
   // Room for the default sets and a whitelist's elements, made at once
   // rather than by rehashing as they grow.
-  policy.elsAndAttrs.reserve(128);
-  policy.setOfElementsWithoutAttrs.reserve(128);
-  policy.setOfElementsToSkipContent.reserve(16);
+  policy.elsAndAttrs_.reserve(128);
+  policy.setOfElementsWithoutAttrs_.reserve(128);
+  policy.setOfElementsToSkipContent_.reserve(16);
   policy.addDefaultElementsWithoutAttrs();
   policy.addDefaultSkipElementContent();
   return policy;

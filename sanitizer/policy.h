@@ -100,30 +100,51 @@ class QUORBEL_MARKDOWN_API attrPolicyBuilder {
 
 class QUORBEL_MARKDOWN_API Policy {
  public:
-  // The tables; read them freely, change them through the builder
-  // operations only. All keys are lower-case.
-  bool initialized = false;  // set once an operation has touched the tables
-  bool allowDocType = false;
-  bool requireNoFollow = false;
-  bool requireNoFollowFullyQualifiedLinks = false;
-  bool addTargetBlankToFullyQualifiedLinks = false;
-  bool requireParseableURLs = false;
-  bool allowRelativeURLs = false;
-  NameMap<NameMap<attrPolicy>> elsAndAttrs;  // element -> attribute -> rule
-  NameMap<attrPolicy> globalAttrs;           // rules for every element
-  NameMap<urlPolicy> allowURLSchemes;        // scheme -> optional check
-  NameSet setOfElementsWithoutAttrs;   // may be written with no attribute
-  NameSet setOfElementsToSkipContent;  // when not allowed, their text goes
-  // rel tokens every kept a, area or link with an href gets, after
+  // What the policy holds, read-only: the builder operations below are the
+  // only way to change it. All names are lower-case.
+
+  // Whether an operation has touched the tables.
+  bool initialized() const { return initialized_; }
+  bool allowDocType() const { return allowDocType_; }
+  bool requireNoFollow() const { return requireNoFollow_; }
+  bool requireNoFollowFullyQualifiedLinks() const {
+    return requireNoFollowFullyQualifiedLinks_;
+  }
+  bool addTargetBlankToFullyQualifiedLinks() const {
+    return addTargetBlankToFullyQualifiedLinks_;
+  }
+  bool requireParseableURLs() const { return requireParseableURLs_; }
+  bool allowRelativeURLs() const { return allowRelativeURLs_; }
+  // Element -> attribute -> rule.
+  const NameMap<NameMap<attrPolicy>>& elsAndAttrs() const {
+    return elsAndAttrs_;
+  }
+  // Rules for every element.
+  const NameMap<attrPolicy>& globalAttrs() const { return globalAttrs_; }
+  // Scheme -> optional check.
+  const NameMap<urlPolicy>& allowURLSchemes() const { return allowURLSchemes_; }
+  // Elements that may be written with no attribute.
+  const NameSet& setOfElementsWithoutAttrs() const {
+    return setOfElementsWithoutAttrs_;
+  }
+  // Elements whose text goes with them when they are not allowed.
+  const NameSet& setOfElementsToSkipContent() const {
+    return setOfElementsToSkipContent_;
+  }
+  // The rel tokens every kept a, area or link with an href gets, after
   // "nofollow" when requireNoFollow asks for it; and more for links whose
   // href names a host.
-  std::vector<std::string> relOnLinks;
-  std::vector<std::string> relOnFullyQualifiedLinks;
+  const std::vector<std::string>& relOnLinks() const { return relOnLinks_; }
+  const std::vector<std::string>& relOnFullyQualifiedLinks() const {
+    return relOnFullyQualifiedLinks_;
+  }
   // Put before every kept id that does not already start with it, and into
   // the in-page references that point at ids (href="#x", headers="x y").
-  std::string idPrefix;
-  bool requireUniqueIds = false;  // an id the output already holds is dropped
-  urlRewrite rewriteURL;          // empty: accepted URLs are written as they are
+  const std::string& idPrefix() const { return idPrefix_; }
+  // Whether an id the output already holds is dropped.
+  bool requireUniqueIds() const { return requireUniqueIds_; }
+  // Empty: accepted URLs are written as they are.
+  const urlRewrite& rewriteURL() const { return rewriteURL_; }
 
   // Starts rules for the given attributes; see attrPolicyBuilder.
   attrPolicyBuilder AllowAttrs(Names attrNames);
@@ -172,9 +193,6 @@ class QUORBEL_MARKDOWN_API Policy {
   // Table elements with their layout attributes.
   Policy& AllowTables();
 
-  // The table of element rules that runs read (made on first use).
-  const ElementTable& elementTable() const { return elementTable_.get(*this); }
-
   // The HTML with everything the policy does not allow removed; blank input
   // (only Unicode white space) comes back unchanged.
   std::string Sanitize(std::string_view html) const;
@@ -188,6 +206,8 @@ class QUORBEL_MARKDOWN_API Policy {
   std::string SanitizeReleasingInput(std::string&& html) const;
 
  private:
+  friend class attrPolicyBuilder;
+  friend class elementRulesCache;
   friend QUORBEL_MARKDOWN_API Policy NewPolicy();
   friend QUORBEL_MARKDOWN_API Policy UGCPolicy(
       const std::vector<std::string>& urlSchemes);
@@ -196,7 +216,26 @@ class QUORBEL_MARKDOWN_API Policy {
   void addDefaultElementsWithoutAttrs();
   void addDefaultSkipElementContent();
   Policy& allowImageAttributes();
+  // The table of element rules that runs read (made on first use).
+  const ElementTable& elementTable() const { return elementTable_.get(*this); }
 
+  bool initialized_ = false;
+  bool allowDocType_ = false;
+  bool requireNoFollow_ = false;
+  bool requireNoFollowFullyQualifiedLinks_ = false;
+  bool addTargetBlankToFullyQualifiedLinks_ = false;
+  bool requireParseableURLs_ = false;
+  bool allowRelativeURLs_ = false;
+  NameMap<NameMap<attrPolicy>> elsAndAttrs_;
+  NameMap<attrPolicy> globalAttrs_;
+  NameMap<urlPolicy> allowURLSchemes_;
+  NameSet setOfElementsWithoutAttrs_;
+  NameSet setOfElementsToSkipContent_;
+  std::vector<std::string> relOnLinks_;
+  std::vector<std::string> relOnFullyQualifiedLinks_;
+  std::string idPrefix_;
+  bool requireUniqueIds_ = false;
+  urlRewrite rewriteURL_;
   ElementTableSlot elementTable_;
 };
 

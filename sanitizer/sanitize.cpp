@@ -193,7 +193,7 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
 std::optional<std::string> validURL(const Policy& p, std::string_view value,
                                     bool& namesHost) {
   namesHost = false;
-  if (!p.requireParseableURLs) return std::string(value);
+  if (!p.requireParseableURLs()) return std::string(value);
   // A byte loop: find_first_of searches the set once per byte of value.
   for (const char c : value) {
     if (c == ' ' || c == '\t' || c == '\n') return std::nullopt;
@@ -201,13 +201,13 @@ std::optional<std::string> validURL(const Policy& p, std::string_view value,
   std::optional<URL> url = ParseURL(value);
   if (!url) return std::nullopt;
   if (!url->scheme.empty()) {
-    auto scheme = p.allowURLSchemes.find(url->scheme);
-    if (scheme == p.allowURLSchemes.end()) return std::nullopt;
+    auto scheme = p.allowURLSchemes().find(url->scheme);
+    if (scheme == p.allowURLSchemes().end()) return std::nullopt;
     if (scheme->second && !scheme->second(*url)) return std::nullopt;
     namesHost = !url->host.empty();
     return SerializeURL(*url);
   }
-  if (!p.allowRelativeURLs) return std::nullopt;
+  if (!p.allowRelativeURLs()) return std::nullopt;
   std::string serialized = SerializeURL(*url);
   if (serialized.empty()) return std::nullopt;
   namesHost = !url->host.empty();
@@ -247,18 +247,20 @@ class LinkMarks {
   // Out of line, as the other rare paths here: the token loop stays small
   // enough for the compiler to inline its escaping.
   [[gnu::noinline]] explicit LinkMarks(const Policy& p)
-      : active_(p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks ||
-                p.addTargetBlankToFullyQualifiedLinks ||
-                !p.relOnLinks.empty() || !p.relOnFullyQualifiedLinks.empty()),
-        targetBlank_(p.addTargetBlankToFullyQualifiedLinks) {
+      : active_(p.requireNoFollow() ||
+                p.requireNoFollowFullyQualifiedLinks() ||
+                p.addTargetBlankToFullyQualifiedLinks() ||
+                !p.relOnLinks().empty() ||
+                !p.relOnFullyQualifiedLinks().empty()),
+        targetBlank_(p.addTargetBlankToFullyQualifiedLinks()) {
     if (!active_) return;
-    if (p.requireNoFollow) add(relative_, "nofollow");
-    for (const std::string& token : p.relOnLinks) add(relative_, token);
-    if (p.requireNoFollow || p.requireNoFollowFullyQualifiedLinks) {
+    if (p.requireNoFollow()) add(relative_, "nofollow");
+    for (const std::string& token : p.relOnLinks()) add(relative_, token);
+    if (p.requireNoFollow() || p.requireNoFollowFullyQualifiedLinks()) {
       add(hosts_, "nofollow");
     }
-    for (const std::string& token : p.relOnLinks) add(hosts_, token);
-    for (const std::string& token : p.relOnFullyQualifiedLinks) {
+    for (const std::string& token : p.relOnLinks()) add(hosts_, token);
+    for (const std::string& token : p.relOnFullyQualifiedLinks()) {
       add(hosts_, token);
     }
   }
@@ -326,7 +328,7 @@ class LinkMarks {
 class IdRegistry {
  public:
   explicit IdRegistry(const Policy& p)
-      : p_(p), active_(!p.idPrefix.empty() || p.requireUniqueIds) {}
+      : p_(p), active_(!p.idPrefix().empty() || p.requireUniqueIds()) {}
 
   // Whether the run does anything to ids or to references to them.
   bool active() const { return active_; }
@@ -341,7 +343,7 @@ class IdRegistry {
       Attribute& attr = attrs[i];
       if (attr.key == "id") {
         prefix(attr.value);
-        if (p_.requireUniqueIds && !seen_.insert(attr.value).second) continue;
+        if (p_.requireUniqueIds() && !seen_.insert(attr.value).second) continue;
       } else if (attr.key == "headers" &&
                  (element == "td" || element == "th")) {
         prefixTokens(attr.value);
@@ -354,22 +356,22 @@ class IdRegistry {
 
   // An accepted in-page URL ("#x") of a link points at the prefixed id.
   [[gnu::noinline]] void applyToFragment(std::string& url) const {
-    if (p_.idPrefix.empty() || url.empty() || url[0] != '#') return;
-    if (std::string_view(url).substr(1).starts_with(p_.idPrefix)) return;
-    url.insert(1, p_.idPrefix);
+    if (p_.idPrefix().empty() || url.empty() || url[0] != '#') return;
+    if (std::string_view(url).substr(1).starts_with(p_.idPrefix())) return;
+    url.insert(1, p_.idPrefix());
   }
 
  private:
   // An id that already carries the prefix is not prefixed twice.
   void prefix(std::string& id) const {
-    if (!p_.idPrefix.empty() && !id.starts_with(p_.idPrefix)) {
-      id.insert(0, p_.idPrefix);
+    if (!p_.idPrefix().empty() && !id.starts_with(p_.idPrefix())) {
+      id.insert(0, p_.idPrefix());
     }
   }
 
   // Each token of a white-space-separated list, prefixed.
   void prefixTokens(std::string& value) const {
-    if (p_.idPrefix.empty()) return;
+    if (p_.idPrefix().empty()) return;
     static constexpr std::string_view kSpace = " \t\n\f\r";
     std::string out;
     size_t i = 0;
@@ -402,7 +404,7 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
   if (attrs.empty()) return;
   size_t kept = 0;
   for (size_t i = 0; i < attrs.size(); ++i) {
-    if (takenBy(rules, attrs[i]) || takenBy(p.globalAttrs, attrs[i])) {
+    if (takenBy(rules, attrs[i]) || takenBy(p.globalAttrs(), attrs[i])) {
       if (kept != i) attrs[kept] = std::move(attrs[i]);
       ++kept;
     }
@@ -414,7 +416,7 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
   // Whether a kept URL names a host, for link marking: known from the
   // parses that accepted the URLs, unless a rewrite changed one of them.
   std::optional<bool> urlsNameHost;
-  if (p.requireParseableURLs) {
+  if (p.requireParseableURLs()) {
     const std::string_view urlKey = urlAttribute(element);
     const bool inPageLinks =
         ids.active() && (element == "a" || element == "area");
@@ -427,9 +429,9 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
         if (!url) continue;
         // An in-page URL ("#x") names no host, prefixed or not.
         if (inPageLinks) ids.applyToFragment(*url);
-        if (p.rewriteURL) {
+        if (p.rewriteURL()) {
           const std::string accepted = marks.active() ? *url : std::string();
-          if (!p.rewriteURL(element, urlKey, *url)) continue;
+          if (!p.rewriteURL()(element, urlKey, *url)) continue;
           if (marks.active() && *url != accepted) urlsNameHost.reset();
         }
         if (urlsNameHost && namesHost) urlsNameHost = true;
@@ -598,7 +600,7 @@ size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
         balancer.finish();
         return html.size();
       case TokenType::Doctype:
-        if (p.allowDocType) {
+        if (p.allowDocType()) {
           out.append("<!DOCTYPE ");
           out.append(tokenizer.token().data);
           out.push_back('>');

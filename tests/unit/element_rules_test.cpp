@@ -21,13 +21,13 @@ using sanitizer::Policy;
 
 void expectPolicyAnswer(const Policy& p, const elementRules& got,
                         const std::string& name) {
-  auto element = p.elsAndAttrs.find(name);
-  EXPECT_EQ(element == p.elsAndAttrs.end() ? nullptr : &element->second,
+  auto element = p.elsAndAttrs().find(name);
+  EXPECT_EQ(element == p.elsAndAttrs().end() ? nullptr : &element->second,
             got.attrs)
       << name;
-  EXPECT_EQ(p.setOfElementsWithoutAttrs.contains(name), got.withoutAttrs)
+  EXPECT_EQ(p.setOfElementsWithoutAttrs().contains(name), got.withoutAttrs)
       << name;
-  EXPECT_EQ(p.setOfElementsToSkipContent.contains(name), got.skipContent)
+  EXPECT_EQ(p.setOfElementsToSkipContent().contains(name), got.skipContent)
       << name;
 }
 

@@ -5,6 +5,8 @@
 #include <re2/re2.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sanitizer/helpers.h"
@@ -16,18 +18,37 @@ using sanitizer::Pattern;
 using sanitizer::Policy;
 using sanitizer::URL;
 
+// A policy's tables are read through const references: only the builder
+// operations change them.
+template <class Read>
+constexpr bool readOnly = std::is_const_v<std::remove_reference_t<Read>>;
+static_assert(readOnly<decltype(std::declval<Policy&>().elsAndAttrs())>);
+static_assert(readOnly<decltype(std::declval<Policy&>().globalAttrs())>);
+static_assert(readOnly<decltype(std::declval<Policy&>().allowURLSchemes())>);
+static_assert(
+    readOnly<decltype(std::declval<Policy&>().setOfElementsWithoutAttrs())>);
+static_assert(
+    readOnly<decltype(std::declval<Policy&>().setOfElementsToSkipContent())>);
+static_assert(readOnly<decltype(std::declval<Policy&>().relOnLinks())>);
+static_assert(
+    readOnly<decltype(std::declval<Policy&>().relOnFullyQualifiedLinks())>);
+static_assert(readOnly<decltype(std::declval<Policy&>().idPrefix())>);
+static_assert(readOnly<decltype(std::declval<Policy&>().rewriteURL())>);
+static_assert(!std::is_lvalue_reference_v<
+              decltype(std::declval<Policy&>().requireNoFollow())>);
+
 TEST(PolicyDefaults, NewPolicyHoldsOnlyTheDefaultSets) {
   Policy p = NewPolicy();
-  EXPECT_TRUE(p.initialized);
-  EXPECT_FALSE(p.allowDocType);
-  EXPECT_FALSE(p.requireNoFollow);
-  EXPECT_FALSE(p.requireNoFollowFullyQualifiedLinks);
-  EXPECT_FALSE(p.addTargetBlankToFullyQualifiedLinks);
-  EXPECT_FALSE(p.requireParseableURLs);
-  EXPECT_FALSE(p.allowRelativeURLs);
-  EXPECT_TRUE(p.elsAndAttrs.empty());
-  EXPECT_TRUE(p.globalAttrs.empty());
-  EXPECT_TRUE(p.allowURLSchemes.empty());
+  EXPECT_TRUE(p.initialized());
+  EXPECT_FALSE(p.allowDocType());
+  EXPECT_FALSE(p.requireNoFollow());
+  EXPECT_FALSE(p.requireNoFollowFullyQualifiedLinks());
+  EXPECT_FALSE(p.addTargetBlankToFullyQualifiedLinks());
+  EXPECT_FALSE(p.requireParseableURLs());
+  EXPECT_FALSE(p.allowRelativeURLs());
+  EXPECT_TRUE(p.elsAndAttrs().empty());
+  EXPECT_TRUE(p.globalAttrs().empty());
+  EXPECT_TRUE(p.allowURLSchemes().empty());
 
   const std::vector<std::string> withoutAttrs = {
       "abbr",   "acronym", "article",  "aside",      "audio",    "b",
@@ -44,20 +65,20 @@ TEST(PolicyDefaults, NewPolicyHoldsOnlyTheDefaultSets) {
       "summary", "sup",    "svg",      "table",      "tbody",    "td",
       "textarea", "tfoot", "th",       "thead",      "time",     "tr",
       "tt",     "u",       "ul",       "var",        "video",    "wbr"};
-  EXPECT_EQ(p.setOfElementsWithoutAttrs.size(), 84u);
+  EXPECT_EQ(p.setOfElementsWithoutAttrs().size(), 84u);
   for (const std::string& name : withoutAttrs) {
-    EXPECT_TRUE(p.setOfElementsWithoutAttrs.contains(name)) << name;
+    EXPECT_TRUE(p.setOfElementsWithoutAttrs().contains(name)) << name;
   }
   for (const char* absent : {"a", "area", "img", "bdo", "meter", "progress"}) {
-    EXPECT_FALSE(p.setOfElementsWithoutAttrs.contains(absent)) << absent;
+    EXPECT_FALSE(p.setOfElementsWithoutAttrs().contains(absent)) << absent;
   }
 
   const std::vector<std::string> skipContent = {
       "frame",    "frameset", "iframe", "noembed", "noframes", "noscript",
       "nostyle",  "object",   "script", "style",   "title"};
-  EXPECT_EQ(p.setOfElementsToSkipContent.size(), 11u);
+  EXPECT_EQ(p.setOfElementsToSkipContent().size(), 11u);
   for (const std::string& name : skipContent) {
-    EXPECT_TRUE(p.setOfElementsToSkipContent.contains(name)) << name;
+    EXPECT_TRUE(p.setOfElementsToSkipContent().contains(name)) << name;
   }
 }
 
@@ -67,7 +88,7 @@ TEST(PolicyDefaults, FreshPolicyKeepsOnlyTextOutsideSkippedElements) {
             "one two three");
   // A policy never touched by the builder works as one with empty tables.
   Policy raw;
-  EXPECT_FALSE(raw.initialized);
+  EXPECT_FALSE(raw.initialized());
   EXPECT_EQ(raw.Sanitize("<p>one<script>x()</script></p>"), "onex()");
 }
 
@@ -75,29 +96,29 @@ TEST(PolicyDefaults, OnlyTableOperationsInitialise) {
   Policy flags;
   flags.AllowDocType(true).RequireParseableURLs(true).RequireNoFollowOnLinks(
       true);
-  EXPECT_FALSE(flags.initialized);
+  EXPECT_FALSE(flags.initialized());
 
   Policy attrs;
   attrs.AllowAttrs({"x"});
-  EXPECT_TRUE(attrs.initialized);
+  EXPECT_TRUE(attrs.initialized());
   Policy elements;
   elements.AllowElements({});
-  EXPECT_TRUE(elements.initialized);
+  EXPECT_TRUE(elements.initialized());
   Policy schemes;
   schemes.AllowURLSchemes({});
-  EXPECT_TRUE(schemes.initialized);
+  EXPECT_TRUE(schemes.initialized());
   Policy custom;
   custom.AllowURLSchemeWithCustomPolicy("x", nullptr);
-  EXPECT_TRUE(custom.initialized);
+  EXPECT_TRUE(custom.initialized());
   // The default sets are not brought by initialisation alone.
-  EXPECT_TRUE(custom.setOfElementsWithoutAttrs.empty());
+  EXPECT_TRUE(custom.setOfElementsWithoutAttrs().empty());
 }
 
 TEST(PolicyBuilder, EmptyAttributeListAddsNoElement) {
   Policy p = NewPolicy();
   p.AllowAttrs({}).OnElements({"x"});
   p.AllowAttrs({}).Matching(sanitizer::Integer()).OnElements({"y"});
-  EXPECT_TRUE(p.elsAndAttrs.empty());
+  EXPECT_TRUE(p.elsAndAttrs().empty());
   EXPECT_EQ(p.Sanitize("<x>a</x>"), "a");
 }
 
@@ -105,9 +126,9 @@ TEST(PolicyBuilder, AllowElementsKeepsExistingRules) {
   Policy p = NewPolicy();
   p.AllowAttrs({"summary"}).OnElements({"table"});
   p.AllowElements({"table", "caption"});
-  ASSERT_TRUE(p.elsAndAttrs.contains("table"));
-  EXPECT_TRUE(p.elsAndAttrs.at("table").contains("summary"));
-  EXPECT_TRUE(p.elsAndAttrs.at("caption").empty());
+  ASSERT_TRUE(p.elsAndAttrs().contains("table"));
+  EXPECT_TRUE(p.elsAndAttrs().at("table").contains("summary"));
+  EXPECT_TRUE(p.elsAndAttrs().at("caption").empty());
 }
 
 TEST(PolicyBuilder, NamesAreLowerCased) {
@@ -115,13 +136,13 @@ TEST(PolicyBuilder, NamesAreLowerCased) {
   p.AllowAttrs({"ALIGN", "VAlign"}).OnElements({"TD"});
   p.AllowAttrs({"TITLE"}).Globally();
   p.AllowElements({"SPAN", "\xC3\x89L"});  // "ÉL"
-  ASSERT_TRUE(p.elsAndAttrs.contains("td"));
-  EXPECT_FALSE(p.elsAndAttrs.contains("TD"));
-  EXPECT_TRUE(p.elsAndAttrs.at("td").contains("align"));
-  EXPECT_TRUE(p.elsAndAttrs.at("td").contains("valign"));
-  EXPECT_TRUE(p.globalAttrs.contains("title"));
-  EXPECT_TRUE(p.elsAndAttrs.contains("span"));
-  EXPECT_TRUE(p.elsAndAttrs.contains("\xC3\xA9l"));  // "él"
+  ASSERT_TRUE(p.elsAndAttrs().contains("td"));
+  EXPECT_FALSE(p.elsAndAttrs().contains("TD"));
+  EXPECT_TRUE(p.elsAndAttrs().at("td").contains("align"));
+  EXPECT_TRUE(p.elsAndAttrs().at("td").contains("valign"));
+  EXPECT_TRUE(p.globalAttrs().contains("title"));
+  EXPECT_TRUE(p.elsAndAttrs().contains("span"));
+  EXPECT_TRUE(p.elsAndAttrs().contains("\xC3\xA9l"));  // "él"
   // A cell is written only inside a row of a table, as a browser keeps it.
   p.AllowElements({"Table", "TR"});
   EXPECT_EQ(p.Sanitize("<table><tr><td align=\"left\" valign=\"top\">x</td>"
@@ -135,45 +156,45 @@ TEST(PolicyBuilder, LaterRuleReplacesEarlierOne) {
   Policy loosened = NewPolicy();
   loosened.AllowAttrs({"width"}).Matching(digits).OnElements({"p"});
   loosened.AllowAttrs({"width"}).OnElements({"p"});
-  EXPECT_EQ(loosened.elsAndAttrs.at("p").at("width").regexp, nullptr);
+  EXPECT_EQ(loosened.elsAndAttrs().at("p").at("width").regexp, nullptr);
   EXPECT_EQ(loosened.Sanitize("<p width=\"wide\">x</p>"),
             "<p width=\"wide\">x</p>");
 
   Policy tightened = NewPolicy();
   tightened.AllowAttrs({"width"}).OnElements({"p"});
   tightened.AllowAttrs({"width"}).Matching(digits).OnElements({"p"});
-  EXPECT_EQ(tightened.elsAndAttrs.at("p").at("width").regexp, digits);
+  EXPECT_EQ(tightened.elsAndAttrs().at("p").at("width").regexp, digits);
   EXPECT_EQ(tightened.Sanitize("<p width=\"wide\">x</p><p width=\"3\">y</p>"),
             "<p>x</p><p width=\"3\">y</p>");
 
   Policy global = NewPolicy();
   global.AllowAttrs({"dir"}).Matching(digits).Globally();
   global.AllowAttrs({"dir"}).Globally();
-  EXPECT_EQ(global.globalAttrs.at("dir").regexp, nullptr);
+  EXPECT_EQ(global.globalAttrs().at("dir").regexp, nullptr);
 
   // Matching replaces the builder's pattern; nullptr clears it.
   Policy cleared = NewPolicy();
   cleared.AllowAttrs({"id"}).Matching(digits).Matching(nullptr).Globally();
-  EXPECT_EQ(cleared.globalAttrs.at("id").regexp, nullptr);
+  EXPECT_EQ(cleared.globalAttrs().at("id").regexp, nullptr);
 }
 
 TEST(PolicyBuilder, ElementAndGlobalRulesAreStoredApart) {
   Policy p = NewPolicy();
   p.AllowAttrs({"title"}).Matching(sanitizer::Integer()).OnElements({"p"});
   p.AllowAttrs({"title"}).Globally();
-  EXPECT_NE(p.elsAndAttrs.at("p").at("title").regexp, nullptr);
-  EXPECT_EQ(p.globalAttrs.at("title").regexp, nullptr);
+  EXPECT_NE(p.elsAndAttrs().at("p").at("title").regexp, nullptr);
+  EXPECT_EQ(p.globalAttrs().at("title").regexp, nullptr);
 }
 
 TEST(PolicyBuilder, SchemesAreLowerCasedAndReplaceCallbacks) {
   Policy p = NewPolicy();
   p.AllowURLSchemeWithCustomPolicy("HTTP", [](const URL&) { return false; });
-  ASSERT_TRUE(p.allowURLSchemes.contains("http"));
-  EXPECT_TRUE(static_cast<bool>(p.allowURLSchemes.at("http")));
+  ASSERT_TRUE(p.allowURLSchemes().contains("http"));
+  EXPECT_TRUE(static_cast<bool>(p.allowURLSchemes().at("http")));
   p.AllowURLSchemes({"Http", "FTP"});
-  EXPECT_FALSE(static_cast<bool>(p.allowURLSchemes.at("http")));
-  EXPECT_TRUE(p.allowURLSchemes.contains("ftp"));
-  EXPECT_EQ(p.allowURLSchemes.size(), 2u);
+  EXPECT_FALSE(static_cast<bool>(p.allowURLSchemes().at("http")));
+  EXPECT_TRUE(p.allowURLSchemes().contains("ftp"));
+  EXPECT_EQ(p.allowURLSchemes().size(), 2u);
 
   p.AllowURLSchemeWithCustomPolicy("ftp", [](const URL& url) {
     return url.host == "ok";
@@ -191,13 +212,13 @@ TEST(PolicyBuilder, LinkSwitchesTurnOnParseableURLs) {
                       &Policy::AllowRelativeURLs}) {
     Policy p = NewPolicy();
     (p.*turn)(false);
-    EXPECT_TRUE(p.requireParseableURLs);
+    EXPECT_TRUE(p.requireParseableURLs());
     p.RequireParseableURLs(false);
-    EXPECT_FALSE(p.requireParseableURLs);
+    EXPECT_FALSE(p.requireParseableURLs());
   }
   Policy p = NewPolicy();
   p.AllowURLSchemes({"http"});
-  EXPECT_TRUE(p.requireParseableURLs);
+  EXPECT_TRUE(p.requireParseableURLs());
 
   Policy q = NewPolicy();
   q.RequireNoFollowOnLinks(true)
@@ -205,14 +226,14 @@ TEST(PolicyBuilder, LinkSwitchesTurnOnParseableURLs) {
       .AddTargetBlankToFullyQualifiedLinks(true)
       .AllowRelativeURLs(true)
       .AllowDocType(true);
-  EXPECT_TRUE(q.requireNoFollow);
-  EXPECT_TRUE(q.requireNoFollowFullyQualifiedLinks);
-  EXPECT_TRUE(q.addTargetBlankToFullyQualifiedLinks);
-  EXPECT_TRUE(q.allowRelativeURLs);
-  EXPECT_TRUE(q.allowDocType);
+  EXPECT_TRUE(q.requireNoFollow());
+  EXPECT_TRUE(q.requireNoFollowFullyQualifiedLinks());
+  EXPECT_TRUE(q.addTargetBlankToFullyQualifiedLinks());
+  EXPECT_TRUE(q.allowRelativeURLs());
+  EXPECT_TRUE(q.allowDocType());
   q.RequireNoFollowOnLinks(false).AllowRelativeURLs(false);
-  EXPECT_FALSE(q.requireNoFollow);
-  EXPECT_FALSE(q.allowRelativeURLs);
+  EXPECT_FALSE(q.requireNoFollow());
+  EXPECT_FALSE(q.allowRelativeURLs());
 }
 
 TEST(PolicyBuilder, OperationsChainOnTheSamePolicy) {

@@ -55,17 +55,17 @@ std::string sample(const std::string& name, const std::string& attrs) {
 
 TEST(UGCPolicy, FlagsSchemesAndGlobalAttributes) {
   const Policy p = UGCPolicy();
-  EXPECT_TRUE(p.requireParseableURLs);
-  EXPECT_TRUE(p.allowRelativeURLs);
-  EXPECT_TRUE(p.requireNoFollow);
-  EXPECT_FALSE(p.allowDocType);
-  EXPECT_FALSE(p.requireNoFollowFullyQualifiedLinks);
-  EXPECT_FALSE(p.addTargetBlankToFullyQualifiedLinks);
+  EXPECT_TRUE(p.requireParseableURLs());
+  EXPECT_TRUE(p.allowRelativeURLs());
+  EXPECT_TRUE(p.requireNoFollow());
+  EXPECT_FALSE(p.allowDocType());
+  EXPECT_FALSE(p.requireNoFollowFullyQualifiedLinks());
+  EXPECT_FALSE(p.addTargetBlankToFullyQualifiedLinks());
 
-  EXPECT_EQ(p.allowURLSchemes.size(), 3u);
+  EXPECT_EQ(p.allowURLSchemes().size(), 3u);
   for (const char* scheme : {"mailto", "http", "https"}) {
-    ASSERT_TRUE(p.allowURLSchemes.contains(scheme)) << scheme;
-    EXPECT_FALSE(static_cast<bool>(p.allowURLSchemes.at(scheme))) << scheme;
+    ASSERT_TRUE(p.allowURLSchemes().contains(scheme)) << scheme;
+    EXPECT_FALSE(static_cast<bool>(p.allowURLSchemes().at(scheme))) << scheme;
   }
 
   const std::map<std::string, std::string> globals = {
@@ -74,15 +74,15 @@ TEST(UGCPolicy, FlagsSchemesAndGlobalAttributes) {
       {"id", R"([a-zA-Z0-9\:\-_\.]+)"},
       {"title", R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)"},
   };
-  EXPECT_EQ(p.globalAttrs.size(), globals.size());
+  EXPECT_EQ(p.globalAttrs().size(), globals.size());
   for (const auto& [attr, text] : globals) {
-    ASSERT_TRUE(p.globalAttrs.contains(attr)) << attr;
-    EXPECT_EQ(patternText(p.globalAttrs.at(attr).regexp), text) << attr;
+    ASSERT_TRUE(p.globalAttrs().contains(attr)) << attr;
+    EXPECT_EQ(patternText(p.globalAttrs().at(attr).regexp), text) << attr;
   }
   // Named patterns are shared, not copied.
-  EXPECT_EQ(p.globalAttrs.at("dir").regexp, sanitizer::Direction());
-  EXPECT_EQ(p.globalAttrs.at("title").regexp, sanitizer::Paragraph());
-  EXPECT_EQ(p.elsAndAttrs.size(), 71u);
+  EXPECT_EQ(p.globalAttrs().at("dir").regexp, sanitizer::Direction());
+  EXPECT_EQ(p.globalAttrs().at("title").regexp, sanitizer::Paragraph());
+  EXPECT_EQ(p.elsAndAttrs().size(), 71u);
 }
 
 TEST(UGCPolicy, ElementsWithOnlyGlobalRules) {
@@ -96,8 +96,8 @@ TEST(UGCPolicy, ElementsWithOnlyGlobalRules) {
         "small", "span",   "strike",  "strong", "sub",   "summary", "sup",
         "tt",   "u",       "var",     "wbr"}) {
     const std::string tag = name;
-    ASSERT_TRUE(p.elsAndAttrs.contains(tag)) << tag;
-    EXPECT_TRUE(p.elsAndAttrs.at(tag).empty()) << tag;
+    ASSERT_TRUE(p.elsAndAttrs().contains(tag)) << tag;
+    EXPECT_TRUE(p.elsAndAttrs().at(tag).empty()) << tag;
     EXPECT_EQ(p.Sanitize(sample(tag, " onclick=\"x()\" dir=\"RTL\"")),
               sample(tag, " dir=\"RTL\""));
     EXPECT_EQ(p.Sanitize(sample(tag, "")), sample(tag, ""));
@@ -188,8 +188,8 @@ TEST(UGCPolicy, ElementsWithTheirOwnRules) {
   };
   const Policy p = UGCPolicy();
   for (const Element& e : elements) {
-    ASSERT_TRUE(p.elsAndAttrs.contains(e.name)) << e.name;
-    const auto& rules = p.elsAndAttrs.at(e.name);
+    ASSERT_TRUE(p.elsAndAttrs().contains(e.name)) << e.name;
+    const auto& rules = p.elsAndAttrs().at(e.name);
     EXPECT_EQ(rules.size(), e.rules.size()) << e.name;
     for (const auto& [attr, text] : e.rules) {
       ASSERT_TRUE(rules.contains(attr)) << e.name << " " << attr;
