@@ -55,8 +55,8 @@ export interface Options {
    */
   imageProxy?: string;
   /**
-   * The secret shared with the image proxy, for its signatures; never shown in
-   * a message. Default: `""`.
+   * The secret shared with the image proxy, for its signatures; needs
+   * `imageProxy`; never shown in a message. Default: `""`.
    */
   imageProxyKey?: string;
   /**

@@ -169,8 +169,8 @@ constexpr std::array<OptionEntry, 11> kCatalogue = {{
       "image_proxy_key"},
      checkImageProxy, nullptr, &SiteOptions::imageProxy},
     {{"image_proxy_key", OptionKind::Text, "", kSecret,
-      "the secret shared with the image proxy, for its signatures; never "
-      "shown in a message"},
+      "the secret shared with the image proxy, for its signatures; needs "
+      "image_proxy; never shown in a message"},
      anyText, nullptr, &SiteOptions::imageProxyKey},
     {{"url_schemes", OptionKind::Tokens, "http https mailto", false,
       "the URL schemes links, images and quotations may use (relative URLs "

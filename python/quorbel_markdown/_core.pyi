@@ -35,8 +35,8 @@ or a list or tuple of str:
   http(s) image addresses become BASE/HEX(HMAC-SHA1(key, url))/HEX(url); needs
   ``image_proxy_key``.
 - ``image_proxy_key: str = ""``: the secret shared with the image proxy, for
-  its signatures; never shown in a message; a Renderer's repr shows it as
-  ``<hidden>``.
+  its signatures; needs ``image_proxy``; never shown in a message; a Renderer's
+  repr shows it as ``<hidden>``.
 - ``url_schemes: str | list[str] = "http https mailto"``: the URL schemes
   links, images and quotations may use (relative URLs always may); javascript,
   vbscript, data and file are refused.
