@@ -26,7 +26,7 @@
 #include <quorbel_markdown/text/export.h>
 
 /* The version of this interface, "MAJOR.MINOR.PATCH". */
-#define QUORBEL_MARKDOWN_VERSION "1.2.0"
+#define QUORBEL_MARKDOWN_VERSION "2.0.0"
 
 #ifdef __cplusplus
 extern "C" {

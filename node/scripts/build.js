@@ -14,7 +14,7 @@ const packageDir = path.resolve(__dirname, '..');
 const outDir = path.join(packageDir, 'build', 'Release');
 const output = path.join(outDir, 'quorbel_markdown.node');
 // The oldest library with the options interface the binding uses.
-const minimumLibrary = '1.2.0';
+const minimumLibrary = '2.0.0';
 
 function fail(message) {
   process.stderr.write(`quorbel-markdown: ${message}\n`);
