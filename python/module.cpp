@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,20 +28,16 @@ using quorbel::OptionKind;
 using quorbel::SafeHtmlRenderer;
 using OptionValues = quorbel::RecentRenderers::OptionValues;
 
-// One option as this module shows it. A keyword is spelled as the catalogue
-// spells the option, so the library's messages need no respelling.
-struct Option {
-  std::string name;
-  OptionKind kind;
-  bool secret;  // its value never shows in a repr
-};
+// A keyword is spelled as the catalogue spells its option, so the library's
+// messages need no respelling.
+using Option = quorbel::OptionInfo;
 
-// The catalogue as Python sees it, built once when the module loads, and
-// render()'s renderers of the option sets used last. Touched only with the
-// GIL held; never destroyed, since a thread may still render after the
+// The catalogue as Python looks it up, built once when the module loads,
+// and render()'s renderers of the option sets used last. Touched only with
+// the GIL held; never destroyed, since a thread may still render after the
 // interpreter has begun to shut down.
 struct Module {
-  std::vector<Option> options;  // in catalogue order: index = catalogue index
+  std::span<const Option> options = quorbel::OptionCatalogue();
   PyObject* byName;             // dict: keyword -> catalogue index
   std::string optionList;       // "hard_breaks, typography, ..."
   quorbel::RecentRenderers recent;
@@ -52,10 +49,8 @@ Module* buildModule() {
   auto* m = new Module;
   m->byName = PyDict_New();
   if (m->byName == nullptr) throw py::error_already_set();
-  const auto catalogue = quorbel::OptionCatalogue();
-  for (size_t i = 0; i < catalogue.size(); ++i) {
-    const quorbel::OptionInfo& info = catalogue[i];
-    m->options.push_back({info.name, info.kind, info.secret});
+  for (size_t i = 0; i < m->options.size(); ++i) {
+    const Option& info = m->options[i];
     const py::int_ index(i);
     if (PyDict_SetItemString(m->byName, info.name, index.ptr()) != 0) {
       throw py::error_already_set();
@@ -85,7 +80,7 @@ std::string typeName(PyObject* value) { return Py_TYPE(value)->tp_name; }
 [[noreturn]] void raiseRefusal(const quorbel::OptionError& e) {
   if (e.option() >= loaded->options.size()) raiseMessage(PyExc_ValueError, e.what());
   raiseMessage(PyExc_ValueError,
-               loaded->options[e.option()].name + ": " + e.reason());
+               std::string(loaded->options[e.option()].name) + ": " + e.reason());
 }
 
 // The UTF-8 form of a str, refusing what the library's text form cannot
@@ -113,7 +108,7 @@ std::string utf8Value(std::string_view name, PyObject* value) {
 // type is not the option's: bool for a boolean, str for text, and for a
 // list of tokens a str of space-separated tokens or a list or tuple of str.
 std::string textOf(const Option& option, PyObject* value) {
-  const std::string& name = option.name;
+  const std::string name = option.name;
   switch (option.kind) {
     case OptionKind::Boolean:
       if (!PyBool_Check(value)) {
@@ -244,7 +239,7 @@ class Renderer {
 
 bool isSecret(std::string_view name) {
   for (const Option& option : loaded->options) {
-    if (option.secret && option.name == name) return true;
+    if (option.secret && std::string_view(option.name) == name) return true;
   }
   return false;
 }
@@ -269,7 +264,7 @@ Renderer makeRenderer(const py::kwargs& kwargs) {
   const OptionValues values = optionValues("Renderer", kwargs);
   std::vector<std::pair<std::string_view, py::object>> shown;
   for (const auto& [index, text] : values) {
-    const std::string& name = loaded->options[index].name;
+    const char* name = loaded->options[index].name;
     shown.emplace_back(name, kwargs[py::str(name)]);
   }
   std::string repr = rendererRepr(
@@ -323,15 +318,6 @@ Renderer rendererFromText(const py::iterable& pairs) {
   } catch (const quorbel::OptionError& e) {
     raiseRefusal(e);
   }
-}
-
-const char* kindName(OptionKind kind) {
-  switch (kind) {
-    case OptionKind::Boolean: return "boolean";
-    case OptionKind::Text: return "text";
-    case OptionKind::Tokens: return "tokens";
-  }
-  return "unknown";
 }
 
 // An option's default as a keyword takes it: True or False, or the str.
@@ -411,7 +397,7 @@ py::tuple optionsTuple(const py::object& type) {
   py::tuple all(catalogue.size());
   for (size_t i = 0; i < catalogue.size(); ++i) {
     const quorbel::OptionInfo& info = catalogue[i];
-    all[i] = type(info.name, kindName(info.kind), defaultValue(info),
+    all[i] = type(info.name, quorbel::OptionKindName(info.kind), defaultValue(info),
                   py::bool_(info.secret), info.summary);
   }
   return all;

@@ -117,7 +117,8 @@ void checkUrlSchemes(std::string_view value) {
 void anyText(std::string_view) {}
 
 // One option: what every interface shows of it, its check, and the field
-// of SiteOptions it sets.
+// of SiteOptions it sets. Made by boolean() or text() below, so that the
+// kind, the check and the field always agree.
 struct OptionEntry {
   OptionInfo info;
   // Throws Refusal when `value` is not one this option takes.
@@ -126,56 +127,66 @@ struct OptionEntry {
   std::string SiteOptions::*text;  // a Text or Tokens option's field
 };
 
-constexpr bool kSecret = true;
+constexpr OptionEntry boolean(const char* name, bool SiteOptions::*field,
+                              const char* defaultValue, const char* summary) {
+  return {{name, OptionKind::Boolean, defaultValue, false, summary},
+          checkBoolean, field, nullptr};
+}
+
+enum class Shown { Yes, Never };
+
+constexpr OptionEntry text(const char* name, OptionKind kind,
+                           std::string SiteOptions::*field,
+                           const char* defaultValue,
+                           void (*check)(std::string_view),
+                           const char* summary, Shown shown = Shown::Yes) {
+  return {{name, kind, defaultValue, shown == Shown::Never, summary},
+          check, nullptr, field};
+}
 
 constexpr std::array<OptionEntry, 11> kCatalogue = {{
-    {{"hard_breaks", OptionKind::Boolean, "true", false,
-      "every line end inside a paragraph is a <br/>; false: it stays a line "
-      "end (two spaces before it still break)"},
-     checkBoolean, &SiteOptions::hardBreaks, nullptr},
-    {{"typography", OptionKind::Boolean, "true", false,
-      "curly quotes, dashes, ellipses, fractions and the (c) (r) (tm) signs; "
-      "false: text stays as typed"},
-     checkBoolean, &SiteOptions::typography, nullptr},
-    {{"code_language_class", OptionKind::Boolean, "false", false,
-      "fenced code keeps class=\"language-X\" on its <code>, for a "
-      "highlighter, when X is 1 to 40 of A-Z a-z 0-9 _ + # . -; no other "
-      "class survives"},
-     checkBoolean, &SiteOptions::codeLanguageClass, nullptr},
-    {{"heading_ids", OptionKind::Boolean, "false", false,
-      "every heading gets an id made from its text, unique within the "
-      "document; \"# Title {#id}\" chooses it"},
-     checkBoolean, &SiteOptions::headingIds, nullptr},
-    {{"footnotes", OptionKind::Boolean, "false", false,
-      "[^name] references and \"[^name]: text\" definitions, listed at the "
-      "end and linked both ways"},
-     checkBoolean, &SiteOptions::footnotes, nullptr},
-    {{"id_prefix", OptionKind::Text, "", false,
-      "put before every id the output keeps and into in-page links (href=\"#x\" "
-      "becomes \"#PREFIXx\"), so a post's ids cannot clash with the page's; "
-      "at most 32 of A-Z a-z 0-9 _ : . -"},
-     checkIdPrefix, nullptr, &SiteOptions::idPrefix},
-    {{"link_rel", OptionKind::Tokens, "nofollow", false,
-      "the rel of every kept link, in this order: tokens of nofollow noopener "
-      "noreferrer ugc sponsored external; empty for none"},
-     checkLinkRel, nullptr, &SiteOptions::linkRel},
-    {{"links_new_tab", OptionKind::Boolean, "false", false,
-      "links to absolute addresses get target=\"_blank\" and rel gains "
-      "noopener noreferrer; relative links are unchanged"},
-     checkBoolean, &SiteOptions::linksNewTab, nullptr},
-    {{"image_proxy", OptionKind::Text, "", false,
-      "an http(s) base URL of at most 100 bytes: absolute http(s) image "
-      "addresses become BASE/HEX(HMAC-SHA1(key, url))/HEX(url); needs "
-      "image_proxy_key"},
-     checkImageProxy, nullptr, &SiteOptions::imageProxy},
-    {{"image_proxy_key", OptionKind::Text, "", kSecret,
-      "the secret shared with the image proxy, for its signatures; needs "
-      "image_proxy; never shown in a message"},
-     anyText, nullptr, &SiteOptions::imageProxyKey},
-    {{"url_schemes", OptionKind::Tokens, "http https mailto", false,
-      "the URL schemes links, images and quotations may use (relative URLs "
-      "always may); javascript, vbscript, data and file are refused"},
-     checkUrlSchemes, nullptr, &SiteOptions::urlSchemes},
+    boolean("hard_breaks", &SiteOptions::hardBreaks, "true",
+            "every line end inside a paragraph is a <br/>; false: it stays a "
+            "line end (two spaces before it still break)"),
+    boolean("typography", &SiteOptions::typography, "true",
+            "curly quotes, dashes, ellipses, fractions and the (c) (r) (tm) "
+            "signs; false: text stays as typed"),
+    boolean("code_language_class", &SiteOptions::codeLanguageClass, "false",
+            "fenced code keeps class=\"language-X\" on its <code>, for a "
+            "highlighter, when X is 1 to 40 of A-Z a-z 0-9 _ + # . -; no other "
+            "class survives"),
+    boolean("heading_ids", &SiteOptions::headingIds, "false",
+            "every heading gets an id made from its text, unique within the "
+            "document; \"# Title {#id}\" chooses it"),
+    boolean("footnotes", &SiteOptions::footnotes, "false",
+            "[^name] references and \"[^name]: text\" definitions, listed at "
+            "the end and linked both ways"),
+    text("id_prefix", OptionKind::Text, &SiteOptions::idPrefix, "",
+         checkIdPrefix,
+         "put before every id the output keeps and into in-page links "
+         "(href=\"#x\" becomes \"#PREFIXx\"), so a post's ids cannot clash "
+         "with the page's; at most 32 of A-Z a-z 0-9 _ : . -"),
+    text("link_rel", OptionKind::Tokens, &SiteOptions::linkRel, "nofollow",
+         checkLinkRel,
+         "the rel of every kept link, in this order: tokens of nofollow "
+         "noopener noreferrer ugc sponsored external; empty for none"),
+    boolean("links_new_tab", &SiteOptions::linksNewTab, "false",
+            "links to absolute addresses get target=\"_blank\" and rel gains "
+            "noopener noreferrer; relative links are unchanged"),
+    text("image_proxy", OptionKind::Text, &SiteOptions::imageProxy, "",
+         checkImageProxy,
+         "an http(s) base URL of at most 100 bytes: absolute http(s) image "
+         "addresses become BASE/HEX(HMAC-SHA1(key, url))/HEX(url); needs "
+         "image_proxy_key"),
+    text("image_proxy_key", OptionKind::Text, &SiteOptions::imageProxyKey, "",
+         anyText,
+         "the secret shared with the image proxy, for its signatures; needs "
+         "image_proxy; never shown in a message",
+         Shown::Never),
+    text("url_schemes", OptionKind::Tokens, &SiteOptions::urlSchemes,
+         "http https mailto", checkUrlSchemes,
+         "the URL schemes links, images and quotations may use (relative "
+         "URLs always may); javascript, vbscript, data and file are refused"),
 }};
 
 // The two options that go together.
@@ -185,7 +196,8 @@ static_assert(std::string_view(kCatalogue[kImageProxy].info.name) == "image_prox
 static_assert(std::string_view(kCatalogue[kImageProxyKey].info.name) ==
               "image_proxy_key");
 
-const std::array<OptionInfo, kCatalogue.size()> kInfos = [] {
+// The catalogue as the public interface shows it, made by the compiler.
+constexpr std::array<OptionInfo, kCatalogue.size()> kInfos = [] {
   std::array<OptionInfo, kCatalogue.size()> infos{};
   for (size_t i = 0; i < kCatalogue.size(); ++i) infos[i] = kCatalogue[i].info;
   return infos;

@@ -38,6 +38,16 @@ struct SiteOptions {
 // of tokens separated by ASCII white space.
 enum class OptionKind { Boolean, Text, Tokens };
 
+// The kind's name as bindings show it: "boolean", "text" or "tokens".
+constexpr const char* OptionKindName(OptionKind kind) {
+  switch (kind) {
+    case OptionKind::Boolean: return "boolean";
+    case OptionKind::Text: return "text";
+    case OptionKind::Tokens: return "tokens";
+  }
+  return "unknown";
+}
+
 // One option as every interface shows it. Bindings build their keyword and
 // property tables, type checks and documentation from these.
 struct OptionInfo {

@@ -335,15 +335,6 @@ Napi::Value RenderAsync(const Napi::CallbackInfo& info) {
   return promise;
 }
 
-const char* kindName(OptionKind kind) {
-  switch (kind) {
-    case OptionKind::Boolean: return "boolean";
-    case OptionKind::Text: return "text";
-    case OptionKind::Tokens: return "tokens";
-  }
-  return "unknown";
-}
-
 // `options`: every option as { name, kind, default, secret, summary }, in
 // the catalogue's order, frozen. `default` is the value that gives the
 // program's output, as render takes it.
@@ -354,7 +345,7 @@ Napi::Array optionList(Napi::Env env) {
     const quorbel::OptionInfo& info = catalogue[i];
     Napi::Object entry = Napi::Object::New(env);
     entry.Set("name", options().all[i].name);
-    entry.Set("kind", kindName(info.kind));
+    entry.Set("kind", quorbel::OptionKindName(info.kind));
     if (info.kind == OptionKind::Boolean) {
       entry.Set("default", std::string_view(info.defaultValue) == "true");
     } else {

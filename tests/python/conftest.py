@@ -111,6 +111,18 @@ def posts_from(documents, count):
     return [pieces[i % len(pieces)] for i in range(count)]
 
 
+@pytest.fixture(scope="module")
+def scheduler():
+    """A cluster of two worker processes that a module's runs share through
+    --scheduler, started outside their process groups, so that a signal sent
+    to a run reaches its client alone."""
+    from distributed import LocalCluster
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None,
+                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster:
+        yield cluster.scheduler_address
+
+
 def _postgres_binary(name):
     found = sorted(glob.glob("/usr/lib/postgresql/*/bin/" + name))
     return found[-1] if found else shutil.which(name)

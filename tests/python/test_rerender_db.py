@@ -30,18 +30,6 @@ ID, SOURCE, TARGET, STAMP = "Post Id", 'body %s', "html?", 'stamp "v"'
 OLD = "<p>old</p>"
 
 
-@pytest.fixture(scope="module")
-def scheduler():
-    """A cluster of two worker processes that most runs share, through
-    --scheduler; a local cluster of the tool's own is started by the run
-    that is killed."""
-    from distributed import LocalCluster
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None,
-                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster:
-        yield cluster.scheduler_address
-
-
 # --- one site's database, either kind -------------------------------------------
 
 class Site:

@@ -51,18 +51,6 @@ def texts():
     return found, {t: render(t) for t in set(found)}
 
 
-@pytest.fixture(scope="module")
-def scheduler():
-    """A cluster of two worker processes outside the runs' process groups:
-    the reruns use it, and so do the runs whose signal reaches the client
-    alone, whose workers learn of the stop from the client only."""
-    from distributed import LocalCluster
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None,
-                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster:
-        yield cluster.scheduler_address
-
-
 class Files:
     """INPUT a JSON Lines file, OUTPUT a directory: a post is done once the
     file of its partition stands in OUTPUT."""
