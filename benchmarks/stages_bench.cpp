@@ -1,10 +1,11 @@
 // Where the time of one post goes, in process: the real documents of
-// benchmarks/gather-corpus converted one by one by the engine alone (its
-// HTML, unsanitized) and by the whole pipeline (engine, then sanitizer),
-// with the default site options. The difference is what the sanitizer's
-// re-reading of the engine's output costs. Documents are split by whether
-// the engine handed any raw HTML from the input to the renderer, which is
-// what a trusted path for the engine's own markup could not skip.
+// benchmarks/gather-corpus converted one by one, with the default site
+// options, by the engine alone (its plain HTML, unsanitized), by the one
+// pass every entry point takes (the renderer writing the sanitizer's own
+// form, the sanitizer reading only the author's HTML), and by the
+// re-reading pipeline (the engine's plain HTML, then the sanitizer over all
+// of it). Documents are split by whether the engine handed any raw HTML
+// from the input to the renderer: only that is read twice in the one pass.
 //
 // The corpus directory is QM_CORPUS_DOCS, else build/corpus/docs.
 #include <benchmark/benchmark.h>
@@ -115,8 +116,10 @@ const Corpus& corpus() {
 }
 
 
+enum Stages { kEngineAlone, kOnePass, kRereading };
+
 // One iteration converts every document of the subset, one at a time.
-template <bool kSanitize>
+template <Stages kStages>
 void convertEach(benchmark::State& state) {
   const std::vector<std::string>& documents =
       corpus().documents[state.range(0)];
@@ -129,8 +132,9 @@ void convertEach(benchmark::State& state) {
   for (const std::string& d : documents) bytes += d.size();
   for (auto _ : state) {
     for (const std::string& d : documents) {
-      std::string html =
-          kSanitize ? configuration.render(d) : configuration.unsanitized(d);
+      std::string html = kStages == kEngineAlone ? configuration.unsanitized(d)
+                         : kStages == kOnePass   ? configuration.render(d)
+                                                 : configuration.renderByRereading(d);
       benchmark::DoNotOptimize(html);
     }
   }
@@ -140,11 +144,13 @@ void convertEach(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 
-void BM_EngineAlone(benchmark::State& state) { convertEach<false>(state); }
-void BM_EngineAndSanitizer(benchmark::State& state) { convertEach<true>(state); }
+void BM_EngineAlone(benchmark::State& state) { convertEach<kEngineAlone>(state); }
+void BM_EngineOnePass(benchmark::State& state) { convertEach<kOnePass>(state); }
+void BM_EngineRereading(benchmark::State& state) { convertEach<kRereading>(state); }
 
 // Arg: 0 all documents, 1 those without raw HTML, 2 those with it.
 BENCHMARK(BM_EngineAlone)->DenseRange(kAll, kWithRawHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineAndSanitizer)->DenseRange(kAll, kWithRawHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineOnePass)->DenseRange(kAll, kWithRawHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRereading)->DenseRange(kAll, kWithRawHtml)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "quorbel_markdown/configuration.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "quorbel_markdown/option_values.h"
 #include "sanitizer/helpers.h"
 #include "sanitizer/policies.h"
+#include "sanitizer/prepared_html.h"
 #include "sanitizer/sanitizing_stream.h"
 
 namespace quorbel {
@@ -93,6 +95,9 @@ Configuration::Configuration(const SiteOptions& o,
       return true;
     });
   }
+  elements_ = std::make_unique<const markdown::PreparedElements>(policy_, true);
+  plainElements_ =
+      std::make_unique<const markdown::PreparedElements>(policy_, false);
 }
 
 std::unique_ptr<markdown::Renderer> Configuration::newRenderer() const {
@@ -137,7 +142,28 @@ std::string Configuration::renderIntoSanitizer(size_t markdownSize,
   return stream.FinishReleasingInput(std::move(rest));
 }
 
+std::optional<std::string> Configuration::renderInOnePass(
+    std::string_view markdown) const {
+  bool switched = false;
+  const std::string prepared = markdown::Markdown(
+      markdown,
+      markdown::NewPreparedHtmlRenderer(rendererFlags_, *elements_,
+                                        *plainElements_, switched)
+          .get(),
+      extensions_, growth_);
+  return sanitizer::FinishPreparedHtml(policy_, prepared, switched);
+}
+
 std::string Configuration::render(std::string_view markdown) const {
+  if (markdown.size() < kInPiecesFrom) {
+    if (std::optional<std::string> html = renderInOnePass(markdown)) {
+      return std::move(*html);
+    }
+  }
+  return renderByRereading(markdown);
+}
+
+std::string Configuration::renderByRereading(std::string_view markdown) const {
   if (markdown.size() < kInPiecesFrom) {
     return policy_.SanitizeReleasingInput(unsanitized(markdown));
   }

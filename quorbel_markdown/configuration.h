@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "markdown/markdown.h"
+#include "markdown/prepared_html.h"
 #include "quorbel_markdown/site_options.h"
 #include "sanitizer/policy.h"
 
@@ -37,8 +39,17 @@ class Configuration {
 
   // The engine's HTML, before the sanitizer.
   std::string unsanitized(std::string_view markdown) const;
-  // The sanitized fragment.
+  // The sanitized fragment. The renderer writes it in the sanitizer's own
+  // form, and the sanitizer reads only the author's HTML in it.
   std::string render(std::string_view markdown) const;
+  // The same bytes the long way: the engine writes plain HTML and the
+  // sanitizer reads all of it. What render is checked against, and what it
+  // falls back on when the author's HTML leaves a comment, a tag or a
+  // raw-text element open into what the renderer wrote after it.
+  std::string renderByRereading(std::string_view markdown) const;
+  // render in one pass, whatever the document's size; nullopt when the
+  // author's HTML makes it fall back on renderByRereading.
+  std::optional<std::string> renderInOnePass(std::string_view markdown) const;
   // render, letting each stage's input go as soon as the next has its bytes.
   std::string renderReleasingInput(std::string&& markdown) const;
   // render with the engine's HTML handed to the sanitizer block by block,
@@ -60,6 +71,9 @@ class Configuration {
   markdown::LaterGrowth growth_;
   sanitizer::Policy policy_;
   std::function<void(std::string&)> rewriteImage_;
+  // The renderer's tags as the policy decides them, and as plain HTML.
+  std::unique_ptr<const markdown::PreparedElements> elements_;
+  std::unique_ptr<const markdown::PreparedElements> plainElements_;
 };
 
 }  // namespace quorbel

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@
 #include "sanitizer/balance.h"
 #include "sanitizer/element_rules.h"
 #include "sanitizer/entities.h"
+#include "sanitizer/escape.h"
 #include "sanitizer/input_release.h"
 #include "sanitizer/policy.h"
+#include "sanitizer/prepared_html.h"
 #include "sanitizer/sanitizing_stream.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
@@ -38,99 +41,6 @@ bool isBlank(std::string_view text) {
     i += n;
   }
   return true;
-}
-
-size_t nextToEscape(std::string_view text, size_t from) {
-  return simd::findFirstOf<'&', '\'', '<', '>', '"', '\r'>(text, from);
-}
-
-// What each of the six characters is written as; empty for other bytes.
-constexpr std::array<std::string_view, 256> kReplacements = [] {
-  std::array<std::string_view, 256> table{};
-  table['&'] = "&amp;";
-  table['\''] = "&#39;";
-  table['<'] = "&lt;";
-  table['>'] = "&gt;";
-  table['"'] = "&#34;";
-  table['\r'] = "&#13;";
-  return table;
-}();
-
-// Appends `text` with the six characters that could end a text run or a
-// quoted value written as references; every other byte is copied.
-void appendEscaped(std::string& out, std::string_view text) {
-  const auto& replacements = kReplacements;
-  size_t run = 0;
-  for (size_t i = nextToEscape(text, 0); i < text.size();
-       i = nextToEscape(text, run)) {
-    out.append(text.data() + run, i - run);
-    out.append(replacements[static_cast<uint8_t>(text[i])]);
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-}
-
-// The references that stand for one of the escaped characters, written
-// as that character's escape: the bytes that decoding and then escaping
-// them would write. Markup-generating text is full of them.
-struct EscapedReference {
-  std::string_view name;  // after the '&', with its ';'
-  std::string_view escape;
-};
-constexpr EscapedReference kEscapedReferences[] = {
-    {"quot;", "&#34;"}, {"amp;", "&amp;"}, {"lt;", "&lt;"},
-    {"gt;", "&gt;"},    {"#39;", "&#39;"}, {"#34;", "&#34;"},
-};
-
-// When `text` (the bytes after an '&') starts with one of those
-// references: appends its escape and returns the bytes used; 0 otherwise.
-size_t appendEscapeOfReference(std::string& out, std::string_view text) {
-  for (const EscapedReference& r : kEscapedReferences) {
-    if (text.starts_with(r.name)) {
-      out.append(r.escape);
-      return r.name.size();
-    }
-  }
-  return 0;
-}
-
-// Appends ordinary text as it stands in the input, decoded as the tokenizer
-// decodes it (line endings folded, references decoded) and escaped as
-// appendEscaped does, in one pass: the bytes that decoding stops at (CR and
-// '&') are among those that escaping stops at.
-void appendTextEscaped(std::string& out, std::string_view raw) {
-  std::string decoded;
-  size_t run = 0;
-  for (size_t i = nextToEscape(raw, 0); i < raw.size(); i = nextToEscape(raw, run)) {
-    out.append(raw.data() + run, i - run);
-    run = i + 1;
-    switch (raw[i]) {
-      case '\r':
-        out.push_back('\n');
-        if (run < raw.size() && raw[run] == '\n') ++run;
-        break;
-      case '&': {
-        if (const size_t used = appendEscapeOfReference(out, raw.substr(run))) {
-          run += used;
-          break;
-        }
-        decoded.clear();
-        const size_t used = appendCharacterReference(
-            raw.substr(run), ReferenceContext::Text, decoded);
-        if (used == 0) {
-          out.append(kReplacements['&']);
-        } else {
-          appendEscaped(out, decoded);
-          run += used;
-        }
-        break;
-      }
-      default:
-        out.append(kReplacements[static_cast<uint8_t>(raw[i])]);
-        break;
-    }
-  }
-  out.append(raw.data() + run, raw.size() - run);
 }
 
 // Writes `open`, the tag name with its attributes, and `close`.
@@ -543,7 +453,7 @@ class Run {
   // back as it goes.
   void finish(std::string_view html, InputRelease* release = nullptr) {
     tokenizer_.continueWith(html);
-    loop(html, /*final=*/true, release);
+    loop<Reading::Whole>(html, release);
   }
 
   // Sanitizes the tokens at the start of `html` that no byte after it can
@@ -552,11 +462,37 @@ class Run {
   // waits: more input could have made it longer or another token.
   size_t take(std::string_view html) {
     tokenizer_.continueWith(html);
-    return loop(html, /*final=*/false, nullptr);
+    return loop<Reading::Piece>(html, nullptr);
   }
 
+  // Sanitizes prepared HTML (prepared_html.h), all of it, and finishes the
+  // output; false when untrusted HTML in it leaves a token open. `switched`
+  // as for FinishPreparedHtml.
+  bool finishPrepared(std::string_view prepared, bool switched);
+
  private:
-  size_t loop(std::string_view html, bool final, InputRelease* release);
+  enum class Reading {
+    Whole,      // the rest of the input
+    Piece,      // a piece, more to come
+    Untrusted,  // untrusted HTML amid prepared HTML
+  };
+  static constexpr size_t kLeftOpen = SIZE_MAX;
+
+  // The token loop. Reading::Untrusted reads `html`, whose first
+  // `untrusted` bytes are untrusted HTML and the rest trusted text that
+  // carries on its last text run; it returns kLeftOpen when a token other
+  // than text reaches past those bytes or ends with the input.
+  template <Reading kReading>
+  size_t loop(std::string_view html, InputRelease* release,
+              size_t untrusted = 0);
+
+  // The parts of prepared HTML.
+  void trustedText(std::string_view text, bool switched);
+  // Sanitizes the plain HTML after a switch: `rest` with the marks of
+  // untrusted HTML taken out.
+  void plainAfterSwitch(std::string_view rest);
+  void trustedTag(std::string_view tag);
+  bool untrusted(std::string_view html, size_t untrustedLength);
 
   const Policy& p_;
   std::string& out_;
@@ -569,7 +505,9 @@ class Run {
   bool skipElementContent_ = false;
 };
 
-size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
+template <Run::Reading kReading>
+size_t Run::loop(std::string_view html, InputRelease* release,
+                 size_t untrusted) {
   const Policy& p = p_;
   std::string& out = out_;
   Tokenizer& tokenizer = tokenizer_;
@@ -577,16 +515,28 @@ size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
   bool& skipElementContent = skipElementContent_;
   size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   for (;;) {
-    if (tokenizer.position() >= releaseAt) [[unlikely]] {
-      release->release(tokenizer.position());
-      releaseAt = release->nextPosition();
+    if constexpr (kReading == Reading::Whole) {
+      if (tokenizer.position() >= releaseAt) [[unlikely]] {
+        release->release(tokenizer.position());
+        releaseAt = release->nextPosition();
+      }
     }
     const Tokenizer::Mark before = tokenizer.mark();
     const TokenType type = tokenizer.next();
-    if (!final && (type == TokenType::EndOfInput ||
-                   tokenizer.position() == html.size())) {
-      tokenizer.restore(before);
-      return tokenizer.position();
+    if constexpr (kReading == Reading::Piece) {
+      if (type == TokenType::EndOfInput ||
+          tokenizer.position() == html.size()) {
+        tokenizer.restore(before);
+        return tokenizer.position();
+      }
+    }
+    if constexpr (kReading == Reading::Untrusted) {
+      if (type == TokenType::EndOfInput) {
+        return tokenizer.endedInsideToken() ? kLeftOpen : html.size();
+      }
+      if (type != TokenType::Text && tokenizer.position() > untrusted) {
+        return kLeftOpen;
+      }
     }
     // Ordinary text is decoded as it is copied, unless the balancer has to
     // see it first.
@@ -660,6 +610,115 @@ size_t Run::loop(std::string_view html, bool final, InputRelease* release) {
         break;
     }
   }
+}
+
+bool Run::finishPrepared(std::string_view in, bool switched) {
+  const char* const s = in.data();
+  const size_t n = in.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const void* found = std::memchr(s + pos, '<', n - pos);
+    const size_t lt = found ? static_cast<const char*>(found) - s : n;
+    if (lt > pos) trustedText(in.substr(pos, lt - pos), switched);
+    if (lt == n) break;
+    const char mark = lt + 1 < n ? s[lt + 1] : 0;
+    if (mark == '\x01') {
+      uint64_t length;
+      std::memcpy(&length, s + lt + 2, sizeof length);
+      const size_t start = lt + 2 + sizeof length;
+      // The trusted text after it belongs to its last text run.
+      const size_t end = start + length;
+      const void* next = std::memchr(s + end, '<', n - end);
+      const size_t viewEnd = next ? static_cast<const char*>(next) - s : n;
+      if (!untrusted(in.substr(start, viewEnd - start), length)) return false;
+      pos = viewEnd;
+    } else if (mark == '\x02') {
+      plainAfterSwitch(in.substr(lt + 2));
+      return true;
+    } else {
+      const size_t gt = in.find('>', lt);
+      trustedTag(in.substr(lt, gt + 1 - lt));
+      pos = gt + 1;
+    }
+  }
+  balancer_.finish();
+  return true;
+}
+
+void Run::plainAfterSwitch(std::string_view rest) {
+  std::string plain;
+  plain.reserve(rest.size());
+  const char* const s = rest.data();
+  const size_t n = rest.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const void* found = std::memchr(s + pos, '<', n - pos);
+    const size_t lt = found ? static_cast<const char*>(found) - s : n;
+    const char mark = lt + 1 < n ? s[lt + 1] : 0;
+    if (mark == '\x01') {
+      plain.append(s + pos, lt - pos);
+      uint64_t length;
+      std::memcpy(&length, s + lt + 2, sizeof length);
+      const size_t start = lt + 2 + sizeof length;
+      plain.append(s + start, length);
+      pos = start + length;
+    } else if (mark == '\x02') {
+      plain.append(s + pos, lt - pos);
+      pos = lt + 2;
+    } else {
+      const size_t to = lt == n ? n : lt + 1;
+      plain.append(s + pos, to - pos);
+      pos = to;
+    }
+  }
+  tokenizer_.continueWith(plain);
+  loop<Reading::Whole>(plain, nullptr);
+}
+
+void Run::trustedText(std::string_view text, bool switched) {
+  if (skipElementContent_) return;
+  if (!balancer_.wantsText()) [[likely]] {
+    // Plain text that the writer wrote after its switch may stand here.
+    if (switched) {
+      appendTextEscaped(out_, text);
+    } else {
+      out_.append(text);
+    }
+    return;
+  }
+  Tokenizer tokenizer(text);
+  tokenizer.next();
+  const std::string& decoded = tokenizer.token().data;
+  balancer_.text(decoded);
+  appendEscaped(out_, decoded);
+}
+
+void Run::trustedTag(std::string_view tag) {
+  if (tag[1] == '/') {
+    const elementRules& element =
+        rules_.of(tag.substr(2, tag.size() - 3));
+    if (nesting_.close(*element.name)) balancer_.end(*element.name);
+    return;
+  }
+  const bool selfClosing = tag.ends_with("/>");
+  const size_t nameEnd = tag.find_first_of(" />", 1);
+  const elementRules& element = rules_.of(tag.substr(1, nameEnd - 1));
+  const std::string& name = *element.name;
+  const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
+  const bool written = balancer_.start(name, selfClosing,
+                                       [&] { out_.append(tag); });
+  if (hasEndTag) nesting_.open(name, written);
+}
+
+bool Run::untrusted(std::string_view html, size_t untrustedLength) {
+  // Untrusted HTML that does not open with markup could carry on the text
+  // before it, which only the plain HTML would show.
+  if (untrustedLength == 0 || html[0] != '<' ||
+      !opensMarkup(html.substr(0, untrustedLength), 0)) {
+    return false;
+  }
+  tokenizer_.continueWith(html);
+  return loop<Reading::Untrusted>(html, nullptr, untrustedLength) != kLeftOpen;
 }
 
 // Room for the output of `inputSize` bytes of HTML, made once: the
@@ -745,6 +804,16 @@ std::string SanitizingStream::FinishReleasingInput(std::string&& html) {
   if (!notBlank_ && isBlank(input)) return input;
   InputRelease release(input);
   return finish(input, &release);
+}
+
+std::optional<std::string> FinishPreparedHtml(const Policy& policy,
+                                              std::string_view prepared,
+                                              bool switched) {
+  if (isBlank(prepared)) return std::string(prepared);
+  std::string out;
+  out.reserve(outputRoom(prepared.size()));
+  if (!Run(policy, out).finishPrepared(prepared, switched)) return std::nullopt;
+  return out;
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

@@ -243,6 +243,8 @@ TokenType Tokenizer::next() {
   rawText_ = {};
   rawName_ = {};
   tagSource_ = {};
+  // Reading at the end leaves the last token's cut_ as it was.
+  if (pos_ < input_.size() || !rawTag_.empty()) cut_ = false;
   if (!rawTag_.empty() && readRawText()) return token_.type;
   while (pos_ < input_.size()) {
     if (input_[pos_] == '<' && opensMarkup(pos_)) {
@@ -256,13 +258,11 @@ TokenType Tokenizer::next() {
   return token_.type;
 }
 
-// A '<' opens markup when a letter, '/', '!' or '?' follows; "</" at the very
-// end of the input is text.
-bool Tokenizer::opensMarkup(size_t lt) const {
-  if (lt + 1 >= input_.size()) return false;
-  const unsigned char c = input_[lt + 1];
+bool opensMarkup(std::string_view input, size_t lt) {
+  if (lt + 1 >= input.size()) return false;
+  const unsigned char c = input[lt + 1];
   if (isLetter(c) || c == '!' || c == '?') return true;
-  return c == '/' && lt + 2 < input_.size();
+  return c == '/' && lt + 2 < input.size();
 }
 
 void Tokenizer::readText() {
@@ -284,6 +284,8 @@ void Tokenizer::readText() {
   rawText_ = input_.substr(pos_, end - pos_);
   pos_ = end;
   token_.type = TokenType::Text;
+  // "<" or "</" at the very end would open markup if more came.
+  cut_ = end == n && (rawText_.ends_with('<') || rawText_.ends_with("</"));
 }
 
 void Tokenizer::decodeText() {
@@ -300,6 +302,7 @@ bool Tokenizer::readRawText() {
   } else {
     end = findRawTextEnd(input_, pos_, rawTag_);
   }
+  cut_ = end == input_.size();
   const bool decoded = rawTag_ == "textarea" || rawTag_ == "title";
   appendFolded(token_.data, input_.substr(pos_, end - pos_),
                decoded ? References::Text : References::Kept,
@@ -458,6 +461,7 @@ bool Tokenizer::readTag(bool endTag) {
                            : readAttributes(nameEnd, nullptr, count);
   if (close == std::string_view::npos) {
     pos_ = n;
+    cut_ = true;
     return false;
   }
   // The name is copied only when it must be lowered or when token() is
@@ -521,6 +525,7 @@ void Tokenizer::readComment() {
   std::string_view text = input_.substr(start, end - start);
   if (end == n) {
     pos_ = n;
+    cut_ = true;
     // Left open: dashes that could still have begun the closing "--" or
     // "--!" are not part of the text.
     if (text.ends_with("--!")) {
@@ -537,6 +542,7 @@ void Tokenizer::readComment() {
 void Tokenizer::readBogusComment(size_t start) {
   const size_t close = input_.find('>', start);
   const size_t end = close == std::string_view::npos ? input_.size() : close;
+  cut_ = close == std::string_view::npos;
   appendFolded(token_.data, input_.substr(start, end - start), References::Kept,
                /*replaceNul=*/true);
   pos_ = close == std::string_view::npos ? input_.size() : close + 1;

@@ -41,6 +41,10 @@ struct Token {
   std::vector<Attribute> attributes;
 };
 
+// Whether the '<' at `lt` opens markup: a letter, '/', '!' or '?' follows
+// ("</" at the very end of the input is text).
+bool opensMarkup(std::string_view input, size_t lt);
+
 class Tokenizer {
  public:
   // `input` must outlive the tokenizer.
@@ -55,6 +59,7 @@ class Tokenizer {
   void continueWith(std::string_view input) {
     input_ = input;
     pos_ = 0;
+    cut_ = false;
   }
 
   // Where next() starts reading, to read a token again after more input has
@@ -110,6 +115,12 @@ class Tokenizer {
   // on, and never look at the bytes before it again.
   size_t position() const { return pos_; }
 
+  // Whether bytes after the input could change what the input read so far
+  // comes to: the last token ran into the end of the input without its own
+  // end (a tag, a comment or a raw-text element's text left open, text
+  // ending in "<" or "</"), or a raw-text element's text is still to come.
+  bool endedInsideToken() const { return cut_ || !rawTag_.empty(); }
+
  private:
   // Each reader starts at pos_ and leaves pos_ after what it consumed; one
   // that returns false has consumed input that yields no token.
@@ -126,7 +137,9 @@ class Tokenizer {
   void readComment();
   void readBogusComment(size_t start);
   void readDoctype();
-  bool opensMarkup(size_t lt) const;
+  bool opensMarkup(size_t lt) const {
+    return sanitizer::opensMarkup(input_, lt);
+  }
 
   std::string_view input_;
   size_t pos_ = 0;
@@ -138,6 +151,8 @@ class Tokenizer {
   // token() copies it into token_.data; and the whole tag.
   std::string_view rawName_;
   std::string_view tagSource_;
+  // The last token was ended by the end of the input (endedInsideToken).
+  bool cut_ = false;
   // Set after a raw-text start tag: the next token is its text up to the
   // matching end tag.
   std::string rawTag_;

@@ -1,0 +1,69 @@
+// Writing prepared HTML (prepared_html.h); reading it is the token loop's
+// (sanitize.cpp).
+#include "sanitizer/prepared_html.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "sanitizer/escape.h"
+#include "sanitizer/tokenizer.h"
+
+namespace sanitizer {
+
+void AppendPreparedText(std::string& out, std::string_view text) {
+  appendLiteralTextEscaped(out, text);
+}
+
+void AppendPreparedHtmlText(std::string& out, std::string_view html) {
+  appendTextEscaped(out, html);
+}
+
+void AppendPreparedUntrusted(std::string& out, std::string_view html) {
+  const uint64_t length = html.size();
+  char header[2 + sizeof length] = {'<', '\x01'};
+  std::memcpy(header + 2, &length, sizeof length);
+  out.append(header, sizeof header);
+  out.append(html);
+}
+
+bool PreparedUntrustedRunsOn(std::string_view html) {
+  if (html.empty() || html[0] != '<' || !opensMarkup(html, 0)) return true;
+  Tokenizer tokenizer(html);
+  while (tokenizer.next() != TokenType::EndOfInput) {
+  }
+  return tokenizer.endedInsideToken();
+}
+
+void AppendPreparedSwitch(std::string& out) { out.append("<\x02", 2); }
+
+namespace {
+
+// `tag` as it stands when `trusted`, else as untrusted HTML.
+std::string prepared(std::string_view tag, bool trusted) {
+  std::string out;
+  if (trusted) {
+    out.assign(tag);
+  } else {
+    AppendPreparedUntrusted(out, tag);
+  }
+  return out;
+}
+
+}  // namespace
+
+PreparedTag::PreparedTag(const Policy& policy, std::string_view name,
+                         bool trusting) {
+  const auto element = policy.elsAndAttrs().find(name);
+  const bool allowed = trusting && element != policy.elsAndAttrs().end();
+  // A bare start tag is kept when the element may stand without
+  // attributes; the reader still runs it, and every end tag, through the
+  // tag stack.
+  const bool bareKept =
+      allowed && policy.setOfElementsWithoutAttrs().contains(name);
+  const std::string n(name);
+  start_ = prepared("<" + n + ">", bareKept);
+  selfClosing_ = bareKept ? "<" + n + "/>" : prepared("<" + n + " />", false);
+  end_ = prepared("</" + n + ">", allowed);
+}
+
+}  // namespace sanitizer

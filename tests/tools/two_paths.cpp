@@ -1,0 +1,91 @@
+// Renders documents both ways the library can: the renderer writing the
+// sanitizer's form with only the author's HTML read again (what every entry
+// point does), and the engine's plain HTML read again whole by the
+// sanitizer. Any difference in bytes is a fault.
+//
+//   two_paths [--option NAME=VALUE]... [--every-markup-option] FILE...
+//
+// Prints one line per file whose two outputs differ, and a summary: how many
+// files, how many differed, and how many documents the first way handed to
+// the second because the author's HTML left a token open. Exits 1 when any
+// differed, 2 on a usage error.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "markdown/markdown.h"
+#include "quorbel_markdown/configuration.h"
+#include "quorbel_markdown/site_options.h"
+
+namespace {
+
+// Every option that changes markup, as the XSS suite's second run sets them.
+const char* const kEveryMarkupOption[] = {
+    "code_language_class=true", "heading_ids=true",  "footnotes=true",
+    "id_prefix=user-content-",  "links_new_tab=true", "link_rel=ugc nofollow noopener",
+};
+
+bool setOption(quorbel::SiteOptions& options, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos) return false;
+  quorbel::SetOption(options, assignment.substr(0, eq), assignment.substr(eq + 1));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorbel::SiteOptions options;
+  std::vector<std::string> files;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--option" && i + 1 < argc) {
+        if (!setOption(options, argv[++i])) {
+          std::cerr << "two_paths: --option takes NAME=VALUE\n";
+          return 2;
+        }
+      } else if (arg == "--every-markup-option") {
+        for (const char* o : kEveryMarkupOption) setOption(options, o);
+      } else {
+        files.push_back(arg);
+      }
+    }
+  } catch (const quorbel::OptionError& e) {
+    std::cerr << "two_paths: " << e.what() << "\n";
+    return 2;
+  }
+  if (files.empty()) {
+    std::cerr << "usage: two_paths [--option NAME=VALUE]... "
+                 "[--every-markup-option] FILE...\n";
+    return 2;
+  }
+  const quorbel::Configuration configuration(options);
+  size_t differed = 0;
+  size_t reread = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::cerr << "two_paths: cannot read " << file << "\n";
+      return 2;
+    }
+    const std::string markdown((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    const std::optional<std::string> onePass =
+        configuration.renderInOnePass(markdown);
+    if (!onePass) ++reread;
+    if ((onePass ? *onePass : configuration.render(markdown)) !=
+        configuration.renderByRereading(markdown)) {
+      ++differed;
+      std::cout << "differs: " << file << "\n";
+    }
+  }
+  std::cout << files.size() << " files, " << differed << " differed, "
+            << reread << " read again whole\n";
+  return differed ? 1 : 0;
+}

@@ -1,0 +1,113 @@
+// The one pass (the renderer writing the sanitizer's form, the sanitizer
+// reading only the author's HTML) against the re-reading pipeline: the same
+// bytes on every golden case under several option sets and on documents
+// whose HTML runs on into what the renderer writes after it, where the
+// renderer switches to plain HTML, and where it should not.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "golden_files.h"
+#include "markdown/markdown.h"
+#include "markdown/prepared_html.h"
+#include "quorbel_markdown/configuration.h"
+#include "quorbel_markdown/program_configuration.h"
+#include "quorbel_markdown/site_options.h"
+#include "sanitizer/policies.h"
+
+namespace {
+
+using quorbel::Configuration;
+using quorbel::SiteOptions;
+
+// The option sets the comparison runs under: the defaults, every option
+// that changes markup, and the defaults' opposites.
+std::vector<SiteOptions> optionSets() {
+  std::vector<SiteOptions> sets(3);
+  for (const auto& [name, value] :
+       std::vector<std::pair<const char*, const char*>>{
+           {"code_language_class", "true"}, {"heading_ids", "true"},
+           {"footnotes", "true"}, {"id_prefix", "user-content-"},
+           {"links_new_tab", "true"}, {"link_rel", "ugc nofollow noopener"},
+           {"image_proxy", "https://camo.example.org"},
+           {"image_proxy_key", "k"}}) {
+    quorbel::SetOption(sets[1], name, value);
+  }
+  quorbel::SetOption(sets[2], "hard_breaks", "false");
+  quorbel::SetOption(sets[2], "typography", "false");
+  quorbel::SetOption(sets[2], "url_schemes", "https");
+  quorbel::SetOption(sets[2], "link_rel", "");
+  return sets;
+}
+
+// Whether the renderer switched to plain HTML for `markdown`.
+bool switches(const Configuration& c, std::string_view markdown) {
+  const markdown::PreparedElements elements(c.policy(), true);
+  const markdown::PreparedElements plain(c.policy(), false);
+  bool switched = false;
+  markdown::Markdown(markdown,
+                     markdown::NewPreparedHtmlRenderer(c.rendererFlags(), elements, plain, switched).get(),
+                     c.extensions());
+  return switched;
+}
+
+TEST(OnePass, GoldenCasesUnderEveryOptionSet) {
+  std::vector<std::string> inputs;
+  for (const auto& path : golden::inputs()) inputs.push_back(golden::readFile(path));
+  ASSERT_FALSE(inputs.empty());
+  for (const SiteOptions& options : optionSets()) {
+    const Configuration c(options);
+    for (const std::string& input : inputs) {
+      const std::optional<std::string> onePass = c.renderInOnePass(input);
+      ASSERT_TRUE(onePass.has_value()) << input;
+      EXPECT_EQ(c.renderByRereading(input), *onePass) << input;
+    }
+  }
+}
+
+using namespace std::string_view_literals;
+
+struct Awkward {
+  std::string_view markdown;
+  bool switches;  // the renderer switches to plain HTML
+};
+
+// Author HTML that runs on into the renderer's markup, in every place the
+// renderer can meet it, and look-alikes that do not.
+const Awkward kAwkward[] = {
+    {"a <style>b\n\nc *d* \"e\" &amp; 1/2</style> f"sv, true},
+    {"<div>\n<!-- open\n</div>\n\n*b* \"q\" -->\n\nafter"sv, true},
+    {"*x <textarea>* y\n\n[l](http://e.com/) </textarea> z"sv, true},
+    {"[a <style>b](http://e.com/?q=\"1\") c </style> d"sv, true},
+    {"> quote <title>\n\n- item *e*\n- </title> f"sv, true},
+    {"| a | b <xmp> |\n|---|---|\n| c | d </xmp> |\n\ne"sv, true},
+    {"<div>\nblock <script>\n</div>\n\n`code` </script> x"sv, true},
+    {"<div>\na <\n</div>\n\n*b*"sv, false},
+    {"text <plaintext> *all* of it"sv, true},
+    {"x[^1] <style>\n\n[^1]: note *y* </style>"sv, true},
+    {"<div>&am\n\np; *x*"sv, false},
+    {"<select>\n\n*dropped* text\n\n</select>\n\nkept"sv, false},
+    {"<table><colgroup>\n\ntext *x*\n\n</table>"sv, false},
+    {"<div>\r\nx\r\n</div>\r\ny\r\n"sv, false},
+    {"<b>a\0b</b> c\0 <style>p{}</style> d"sv, true},
+    {"[a](<javascript:alert(1)>) <a href=\"javascript:x\">y</a> ![i](data:x)"sv, false},
+    {"<a href=\"/x\">[nested](http://e.com/)</a> and [a [b](c) d](e)"sv, false},
+};
+
+TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
+  for (const SiteOptions& options : optionSets()) {
+    const Configuration c(options);
+    for (const Awkward& a : kAwkward) {
+      const std::string_view input = a.markdown;
+      const std::optional<std::string> onePass = c.renderInOnePass(input);
+      ASSERT_TRUE(onePass.has_value()) << input;
+      EXPECT_EQ(c.renderByRereading(input), *onePass) << input;
+      EXPECT_EQ(a.switches, switches(c, input)) << input;
+    }
+  }
+}
+
+}  // namespace
