@@ -1,6 +1,7 @@
 #include "quorbel_markdown/configuration.h"
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -154,12 +155,39 @@ std::optional<std::string> Configuration::renderInOnePass(
   return sanitizer::FinishPreparedHtml(policy_, prepared, switched);
 }
 
+// The one pass block by block: the sanitizer copies each block's trusted
+// bytes while they are still in the cache, and the engine's buffer stays a
+// block long.
+template <class Render>
+std::optional<std::string> Configuration::renderOnePassIntoSanitizer(
+    size_t markdownSize, Render&& render) const {
+  bool switched = false;
+  const std::unique_ptr<markdown::Renderer> renderer =
+      markdown::NewPreparedHtmlRenderer(rendererFlags_, *elements_,
+                                        *plainElements_, switched);
+  sanitizer::PreparedStream stream(policy_, expectedHtmlSize(markdownSize),
+                                   switched);
+  std::string rest = render(renderer.get(), [&stream](std::string_view html) {
+    return stream.Take(html);
+  });
+  return stream.FinishReleasingInput(std::move(rest));
+}
+
+std::optional<std::string> Configuration::renderInOnePassInPieces(
+    std::string_view markdown) const {
+  return renderOnePassIntoSanitizer(
+      markdown.size(),
+      [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
+        return markdown::MarkdownInPieces(markdown, renderer, extensions_,
+                                          growth_, take);
+      });
+}
+
 std::string Configuration::render(std::string_view markdown) const {
-  if (markdown.size() < kInPiecesFrom) {
-    if (std::optional<std::string> html = renderInOnePass(markdown)) {
-      return std::move(*html);
-    }
-  }
+  std::optional<std::string> html = markdown.size() < kInPiecesFrom
+                                        ? renderInOnePass(markdown)
+                                        : renderInOnePassInPieces(markdown);
+  if (html) return std::move(*html);
   return renderByRereading(markdown);
 }
 
@@ -180,15 +208,23 @@ std::string Configuration::renderInPieces(std::string_view markdown) const {
 
 std::string Configuration::renderReleasingInput(std::string&& markdown) const {
   if (markdown.size() < kInPiecesFrom) {
-    std::string html = markdown::MarkdownReleasingInput(
-        std::move(markdown), newRenderer().get(), extensions_, growth_);
-    return policy_.SanitizeReleasingInput(std::move(html));
+    // Small enough to keep for the fallback.
+    const std::string input = std::move(markdown);
+    return render(input);
   }
-  return renderIntoSanitizer(markdown.size(), [&](markdown::Renderer* renderer,
-                                                  markdown::OutputTaker take) {
-    return markdown::MarkdownInPiecesReleasingInput(
-        std::move(markdown), renderer, extensions_, growth_, take);
-  });
+  std::optional<std::string> html = renderOnePassIntoSanitizer(
+      markdown.size(),
+      [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
+        return markdown::MarkdownInPiecesReleasingInput(
+            std::move(markdown), renderer, extensions_, growth_, take);
+      });
+  // The input is gone: the renderer's switch to plain HTML is what makes
+  // the one pass whole, and a fault there must not pass unseen.
+  if (!html) {
+    throw std::logic_error(
+        "the one pass met the author's HTML running on without a switch");
+  }
+  return std::move(*html);
 }
 
 }  // namespace quorbel

@@ -47,14 +47,19 @@ class Configuration {
   // falls back on when the author's HTML leaves a comment, a tag or a
   // raw-text element open into what the renderer wrote after it.
   std::string renderByRereading(std::string_view markdown) const;
-  // render in one pass, whatever the document's size; nullopt when the
-  // author's HTML makes it fall back on renderByRereading.
+  // render's one pass, with the whole document's output at once, whatever
+  // its size; nullopt where render falls back on renderByRereading, which
+  // the renderer's own switch to plain HTML should leave to no document.
   std::optional<std::string> renderInOnePass(std::string_view markdown) const;
+  // The same with the renderer's output handed to the sanitizer block by
+  // block, as render does for large documents.
+  std::optional<std::string> renderInOnePassInPieces(
+      std::string_view markdown) const;
   // render, letting each stage's input go as soon as the next has its bytes.
   std::string renderReleasingInput(std::string&& markdown) const;
-  // render with the engine's HTML handed to the sanitizer block by block,
-  // whatever the document's size; render does so for large documents.
-  // Same bytes.
+  // renderByRereading with the engine's HTML handed to the sanitizer block
+  // by block, whatever the document's size; it does so for large
+  // documents. Same bytes.
   std::string renderInPieces(std::string_view markdown) const;
 
  private:
@@ -64,6 +69,11 @@ class Configuration {
   // as it goes, into the sanitizer.
   template <class Render>
   std::string renderIntoSanitizer(size_t markdownSize, Render&& render) const;
+  // The same for the one pass: `render(renderer, take)` with a renderer
+  // that writes prepared HTML.
+  template <class Render>
+  std::optional<std::string> renderOnePassIntoSanitizer(size_t markdownSize,
+                                                        Render&& render) const;
 
   SiteOptions options_;
   int extensions_;

@@ -21,6 +21,7 @@
 // HTML taken out.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@
 #include "sanitizer/policy.h"
 
 namespace sanitizer {
+
+class InputRelease;
 
 // Literal text ('&' stands for itself), as the sanitizer writes text.
 void AppendPreparedText(std::string& out, std::string_view text);
@@ -80,5 +83,44 @@ class PreparedTag {
 std::optional<std::string> FinishPreparedHtml(const Policy& policy,
                                               std::string_view prepared,
                                               bool switched);
+
+// FinishPreparedHtml for prepared HTML that its writer hands over piece by
+// piece (a Markdown engine, block by block), as SanitizingStream takes
+// plain HTML; the same bytes.
+class PreparedStream {
+ public:
+  // `policy` must outlive the stream; `switched` is the writer's flag,
+  // read at every call. `expectedSize`, about how many bytes will come,
+  // sizes the output once.
+  PreparedStream(const Policy& policy, size_t expectedSize,
+                 const bool& switched);
+  ~PreparedStream();
+  PreparedStream(const PreparedStream&) = delete;
+  PreparedStream& operator=(const PreparedStream&) = delete;
+
+  // As SanitizingStream::Take: sanitizes what no later byte can change and
+  // returns how many bytes of `prepared`, from its start, it used.
+  size_t Take(std::string_view prepared);
+
+  // The output, `prepared` being the rest; nullopt as FinishPreparedHtml
+  // gives it. Call once, this or FinishReleasingInput.
+  std::optional<std::string> Finish(std::string_view prepared);
+  // Finish for a caller that gives the rest up: its pages go back to the
+  // kernel as the stream moves past them.
+  std::optional<std::string> FinishReleasingInput(std::string&& prepared);
+
+ private:
+  std::optional<std::string> finish(std::string_view prepared,
+                                    InputRelease* release);
+
+  struct State;
+  std::unique_ptr<State> state_;
+  const bool& switched_;
+  bool leftOpen_ = false;  // untrusted HTML ran on; Finish gives nullopt
+  // As in SanitizingStream: nothing is used before the input is known not
+  // to be blank.
+  bool notBlank_ = false;
+  size_t blankChecked_ = 0;
+};
 
 }  // namespace sanitizer

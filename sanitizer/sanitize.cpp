@@ -465,10 +465,16 @@ class Run {
     return loop<Reading::Piece>(html, nullptr);
   }
 
-  // Sanitizes prepared HTML (prepared_html.h), all of it, and finishes the
-  // output; false when untrusted HTML in it leaves a token open. `switched`
-  // as for FinishPreparedHtml.
-  bool finishPrepared(std::string_view prepared, bool switched);
+  // Sanitizes prepared HTML (prepared_html.h) from the start of
+  // `prepared`, the input from where the last call stopped on, and returns
+  // how many bytes it used, as take does; with `final`, all of it, and
+  // finishes the output. kLeftOpen when untrusted HTML in it runs on into
+  // what follows it. `switched` as for FinishPreparedHtml; with `release`,
+  // the bytes passed are given back as the loop goes.
+  size_t prepared(std::string_view prepared, bool switched, bool final,
+                  InputRelease* release = nullptr);
+
+  static constexpr size_t kLeftOpen = SIZE_MAX;
 
  private:
   enum class Reading {
@@ -476,8 +482,6 @@ class Run {
     Piece,      // a piece, more to come
     Untrusted,  // untrusted HTML amid prepared HTML
   };
-  static constexpr size_t kLeftOpen = SIZE_MAX;
-
   // The token loop. Reading::Untrusted reads `html`, whose first
   // `untrusted` bytes are untrusted HTML and the rest trusted text that
   // carries on its last text run; it returns kLeftOpen when a token other
@@ -488,9 +492,10 @@ class Run {
 
   // The parts of prepared HTML.
   void trustedText(std::string_view text, bool switched);
-  // Sanitizes the plain HTML after a switch: `rest` with the marks of
-  // untrusted HTML taken out.
-  void plainAfterSwitch(std::string_view rest);
+  // The plain HTML after a switch: `rest` with the marks of untrusted HTML
+  // taken out, sanitized as take and finish do; returns how many bytes of
+  // `rest` it used.
+  size_t plainAfterSwitch(std::string_view rest, bool final);
   void trustedTag(std::string_view tag);
   bool untrusted(std::string_view html, size_t untrustedLength);
 
@@ -503,6 +508,11 @@ class Run {
   IdRegistry ids_;
   const LinkMarks marks_;
   bool skipElementContent_ = false;
+  // After a switch: whether one was met, the plain HTML not yet sanitized,
+  // and how long it must be before it is read again (see SanitizingStream).
+  bool plain_ = false;
+  std::string plainHtml_;
+  size_t plainWaitFor_ = 0;
 };
 
 template <Run::Reading kReading>
@@ -612,67 +622,116 @@ size_t Run::loop(std::string_view html, InputRelease* release,
   }
 }
 
-bool Run::finishPrepared(std::string_view in, bool switched) {
+size_t Run::prepared(std::string_view in, bool switched, bool final,
+                     InputRelease* release) {
+  if (plain_) return plainAfterSwitch(in, final);
   const char* const s = in.data();
   const size_t n = in.size();
+  size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   size_t pos = 0;
   while (pos < n) {
+    if (pos >= releaseAt) [[unlikely]] {
+      release->release(pos);
+      releaseAt = release->nextPosition();
+    }
     const void* found = std::memchr(s + pos, '<', n - pos);
-    const size_t lt = found ? static_cast<const char*>(found) - s : n;
+    if (found == nullptr) {
+      // Text up to the end waits for what comes after it, which could
+      // carry a reference or a line ending on.
+      if (!final) break;
+      trustedText(in.substr(pos), switched);
+      pos = n;
+      break;
+    }
+    const size_t lt = static_cast<const char*>(found) - s;
     if (lt > pos) trustedText(in.substr(pos, lt - pos), switched);
-    if (lt == n) break;
-    const char mark = lt + 1 < n ? s[lt + 1] : 0;
+    pos = lt;
+    if (lt + 1 == n) {
+      if (!final) break;
+      return kLeftOpen;  // a '<' the writer cut short
+    }
+    const char mark = s[lt + 1];
     if (mark == '\x01') {
       uint64_t length;
-      std::memcpy(&length, s + lt + 2, sizeof length);
       const size_t start = lt + 2 + sizeof length;
+      if (start > n) {
+        if (!final) break;
+        return kLeftOpen;
+      }
+      std::memcpy(&length, s + lt + 2, sizeof length);
+      if (length > n - start) {
+        if (!final) break;
+        return kLeftOpen;
+      }
       // The trusted text after it belongs to its last text run.
       const size_t end = start + length;
       const void* next = std::memchr(s + end, '<', n - end);
+      if (next == nullptr && !final) break;
       const size_t viewEnd = next ? static_cast<const char*>(next) - s : n;
-      if (!untrusted(in.substr(start, viewEnd - start), length)) return false;
+      if (!untrusted(in.substr(start, viewEnd - start), length)) {
+        return kLeftOpen;
+      }
       pos = viewEnd;
     } else if (mark == '\x02') {
-      plainAfterSwitch(in.substr(lt + 2));
-      return true;
+      plain_ = true;
+      return lt + 2 + plainAfterSwitch(in.substr(lt + 2), final);
     } else {
       const size_t gt = in.find('>', lt);
+      if (gt == std::string_view::npos) {
+        if (!final) break;
+        return kLeftOpen;
+      }
       trustedTag(in.substr(lt, gt + 1 - lt));
       pos = gt + 1;
     }
   }
-  balancer_.finish();
-  return true;
+  if (final) balancer_.finish();
+  return pos;
 }
 
-void Run::plainAfterSwitch(std::string_view rest) {
-  std::string plain;
-  plain.reserve(rest.size());
+size_t Run::plainAfterSwitch(std::string_view rest, bool final) {
   const char* const s = rest.data();
   const size_t n = rest.size();
   size_t pos = 0;
   while (pos < n) {
     const void* found = std::memchr(s + pos, '<', n - pos);
     const size_t lt = found ? static_cast<const char*>(found) - s : n;
-    const char mark = lt + 1 < n ? s[lt + 1] : 0;
+    plainHtml_.append(s + pos, lt - pos);
+    pos = lt;
+    if (lt == n) break;
+    if (lt + 1 == n) {
+      if (!final) break;  // the mark is still to come
+      plainHtml_.push_back('<');
+      pos = n;
+      break;
+    }
+    const char mark = s[lt + 1];
     if (mark == '\x01') {
-      plain.append(s + pos, lt - pos);
       uint64_t length;
-      std::memcpy(&length, s + lt + 2, sizeof length);
       const size_t start = lt + 2 + sizeof length;
-      plain.append(s + start, length);
+      if (start > n) break;
+      std::memcpy(&length, s + lt + 2, sizeof length);
+      if (length > n - start) break;
+      plainHtml_.append(s + start, length);
       pos = start + length;
     } else if (mark == '\x02') {
-      plain.append(s + pos, lt - pos);
       pos = lt + 2;
     } else {
-      const size_t to = lt == n ? n : lt + 1;
-      plain.append(s + pos, to - pos);
-      pos = to;
+      plainHtml_.push_back('<');
+      pos = lt + 1;
     }
   }
-  tokenizer_.continueWith(plain);
-  loop<Reading::Whole>(plain, nullptr);
+  if (final) {
+    tokenizer_.continueWith(plainHtml_);
+    loop<Reading::Whole>(plainHtml_, nullptr);
+    plainHtml_.clear();
+  } else if (plainHtml_.size() >= plainWaitFor_) {
+    tokenizer_.continueWith(plainHtml_);
+    const size_t used = loop<Reading::Piece>(plainHtml_, nullptr);
+    plainHtml_.erase(0, used);
+    plainWaitFor_ = 2 * plainHtml_.size();
+  }
+  return pos;
 }
 
 void Run::trustedText(std::string_view text, bool switched) {
@@ -812,8 +871,68 @@ std::optional<std::string> FinishPreparedHtml(const Policy& policy,
   if (isBlank(prepared)) return std::string(prepared);
   std::string out;
   out.reserve(outputRoom(prepared.size()));
-  if (!Run(policy, out).finishPrepared(prepared, switched)) return std::nullopt;
+  if (Run(policy, out).prepared(prepared, switched, /*final=*/true) ==
+      Run::kLeftOpen) {
+    return std::nullopt;
+  }
   return out;
+}
+
+struct PreparedStream::State {
+  std::string out;
+  Run run;
+  explicit State(const Policy& p) : run(p, out) {}
+};
+
+PreparedStream::PreparedStream(const Policy& policy, size_t expectedSize,
+                               const bool& switched)
+    : state_(std::make_unique<State>(policy)), switched_(switched) {
+  state_->out.reserve(outputRoom(expectedSize));
+}
+
+PreparedStream::~PreparedStream() = default;
+
+size_t PreparedStream::Take(std::string_view prepared) {
+  if (leftOpen_) return prepared.size();
+  for (; !notBlank_ && blankChecked_ < prepared.size(); ++blankChecked_) {
+    notBlank_ = static_cast<unsigned char>(prepared[blankChecked_]) < 0x80 &&
+                unicode::whiteSpaceLength(prepared, blankChecked_) == 0;
+  }
+  if (!notBlank_) return 0;
+  const size_t used =
+      state_->run.prepared(prepared, switched_, /*final=*/false);
+  if (used == Run::kLeftOpen) {
+    leftOpen_ = true;
+    return prepared.size();
+  }
+  return used;
+}
+
+std::optional<std::string> PreparedStream::finish(std::string_view prepared,
+                                                  InputRelease* release) {
+  if (leftOpen_) return std::nullopt;
+  std::string& out = state_->out;
+  out.reserve(out.size() + outputRoom(prepared.size()));
+  if (state_->run.prepared(prepared, switched_, /*final=*/true, release) ==
+      Run::kLeftOpen) {
+    return std::nullopt;
+  }
+  return std::move(out);
+}
+
+std::optional<std::string> PreparedStream::Finish(std::string_view prepared) {
+  if (!leftOpen_ && !notBlank_ && isBlank(prepared)) {
+    return std::string(prepared);
+  }
+  return finish(prepared, nullptr);
+}
+
+std::optional<std::string> PreparedStream::FinishReleasingInput(
+    std::string&& prepared) {
+  std::string input = std::move(prepared);
+  if (!leftOpen_ && !notBlank_ && isBlank(input)) return input;
+  InputRelease release(input);
+  return finish(input, &release);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

@@ -1,14 +1,14 @@
 // Renders documents both ways the library can: the renderer writing the
 // sanitizer's form with only the author's HTML read again (what every entry
-// point does), and the engine's plain HTML read again whole by the
-// sanitizer. Any difference in bytes is a fault.
+// point does), whole and block by block, and the engine's plain HTML read
+// again whole by the sanitizer. Any difference in bytes is a fault.
 //
 //   two_paths [--option NAME=VALUE]... [--every-markup-option] FILE...
 //
-// Prints one line per file whose two outputs differ, and a summary: how many
-// files, how many differed, and how many documents the first way handed to
-// the second because the author's HTML left a token open. Exits 1 when any
-// differed, 2 on a usage error.
+// Prints one line per file whose outputs differ, and a summary: how many
+// files, how many differed, and how many documents the one pass gave up on
+// (which a fault in the renderer's switch to plain HTML would cause). Exits
+// 1 when any differed or was given up on, 2 on a usage error.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   const quorbel::Configuration configuration(options);
   size_t differed = 0;
-  size_t reread = 0;
+  size_t givenUp = 0;
   for (const std::string& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -76,16 +76,20 @@ int main(int argc, char** argv) {
     }
     const std::string markdown((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    const std::optional<std::string> onePass =
-        configuration.renderInOnePass(markdown);
-    if (!onePass) ++reread;
-    if ((onePass ? *onePass : configuration.render(markdown)) !=
-        configuration.renderByRereading(markdown)) {
-      ++differed;
-      std::cout << "differs: " << file << "\n";
+    const std::string expected = configuration.renderByRereading(markdown);
+    for (const std::optional<std::string>& onePass :
+         {configuration.renderInOnePass(markdown),
+          configuration.renderInOnePassInPieces(markdown)}) {
+      if (!onePass) {
+        ++givenUp;
+        std::cout << "given up: " << file << "\n";
+      } else if (*onePass != expected) {
+        ++differed;
+        std::cout << "differs: " << file << "\n";
+      }
     }
   }
-  std::cout << files.size() << " files, " << differed << " differed, "
-            << reread << " read again whole\n";
-  return differed ? 1 : 0;
+  std::cout << files.size() << " files, " << differed << " outputs differed, "
+            << givenUp << " given up\n";
+  return differed || givenUp ? 1 : 0;
 }

@@ -54,6 +54,17 @@ bool switches(const Configuration& c, std::string_view markdown) {
   return switched;
 }
 
+// The one pass, whole and block by block, gives the re-reading bytes.
+void expectOnePassAgrees(const Configuration& c, std::string_view input) {
+  const std::string expected = c.renderByRereading(input);
+  const std::optional<std::string> whole = c.renderInOnePass(input);
+  const std::optional<std::string> inPieces = c.renderInOnePassInPieces(input);
+  ASSERT_TRUE(whole.has_value()) << input;
+  ASSERT_TRUE(inPieces.has_value()) << input;
+  EXPECT_EQ(expected, *whole) << input;
+  EXPECT_EQ(expected, *inPieces) << input;
+}
+
 TEST(OnePass, GoldenCasesUnderEveryOptionSet) {
   std::vector<std::string> inputs;
   for (const auto& path : golden::inputs()) inputs.push_back(golden::readFile(path));
@@ -61,9 +72,7 @@ TEST(OnePass, GoldenCasesUnderEveryOptionSet) {
   for (const SiteOptions& options : optionSets()) {
     const Configuration c(options);
     for (const std::string& input : inputs) {
-      const std::optional<std::string> onePass = c.renderInOnePass(input);
-      ASSERT_TRUE(onePass.has_value()) << input;
-      EXPECT_EQ(c.renderByRereading(input), *onePass) << input;
+      expectOnePassAgrees(c, input);
     }
   }
 }
@@ -102,11 +111,29 @@ TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
     const Configuration c(options);
     for (const Awkward& a : kAwkward) {
       const std::string_view input = a.markdown;
-      const std::optional<std::string> onePass = c.renderInOnePass(input);
-      ASSERT_TRUE(onePass.has_value()) << input;
-      EXPECT_EQ(c.renderByRereading(input), *onePass) << input;
+      expectOnePassAgrees(c, input);
       EXPECT_EQ(a.switches, switches(c, input)) << input;
     }
+  }
+}
+
+// Large documents go block by block, through every entry: blocks of every
+// kind, author HTML that switches to plain HTML part of the way down, and
+// a long last block.
+TEST(OnePass, LargeDocumentsBlockByBlock) {
+  std::string plain;
+  for (int i = 0; i < 3000; ++i) {
+    plain += "Para *" + std::to_string(i) + "* with \"quotes\" & [a link](http://e.com/" +
+             std::to_string(i) + ") <b>bold</b>\n\n- item\n- item 'two'\n\n";
+  }
+  const std::string switching = plain + "x <style> y\n\n" + plain;
+  const std::string longLast = plain + std::string(300000, 'w') + " <i>end</i>";
+  const quorbel::Configuration& program = quorbel::programConfiguration();
+  for (const std::string* input : std::vector<const std::string*>{&plain, &switching, &longLast}) {
+    expectOnePassAgrees(program, *input);
+    const std::string expected = program.renderByRereading(*input);
+    EXPECT_EQ(expected, program.render(*input));
+    EXPECT_EQ(expected, program.renderReleasingInput(std::string(*input)));
   }
 }
 
