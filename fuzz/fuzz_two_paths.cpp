@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzzoptions::Drawn drawn = fuzzoptions::draw(data, size);
   const std::string_view input = drawn.document;
   const quorbel::Configuration& configuration = configurationFor(drawn);
-  const std::optional<std::string> onePass = configuration.renderInOnePass(input);
-  if (!onePass) fuzzcheck::fail("the one pass gave up", std::string(input));
-  if (*onePass != configuration.renderByRereading(input)) {
+  const std::string expected = configuration.renderByRereading(input);
+  const std::optional<std::string> whole = configuration.renderInOnePass(input);
+  if (!whole) fuzzcheck::fail("the one pass gave up", std::string(input));
+  if (*whole != expected) {
     fuzzcheck::fail("the one pass and the re-reading pipeline gave other bytes", std::string(input));
   }
   return 0;

@@ -27,6 +27,10 @@ void attrEscape(Buffer& out, std::string_view src);
 void entityEscapeWithSkip(Buffer& out, std::string_view src,
                           const std::vector<SkipRange>& skipRanges);
 
+// Ranges of the character references "&[a-z]{2,5};" in `link`, left to
+// right without overlap: what an automatic link writes as they stand.
+std::vector<SkipRange> entityRanges(std::string_view link);
+
 // Appends "\n" unless `out` is empty, so a block starts on a fresh line.
 void doubleSpace(Buffer& out);
 

@@ -15,10 +15,11 @@ namespace {
 
 constexpr bool isLowerLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
-// Ranges of the character references "&[a-z]{2,5};" in `link`, left to
-// right without overlap. Equivalent to scanning with htmlEntity(): a match
-// needs the whole run of lower-case letters after the '&' to be 2 to 5 long
-// and followed by ';', and no match can hold a second '&'.
+}  // namespace
+
+// Equivalent to scanning with htmlEntity(): a match needs the whole run of
+// lower-case letters after the '&' to be 2 to 5 long and followed by ';',
+// and no match can hold a second '&'.
 std::vector<SkipRange> entityRanges(std::string_view link) {
   std::vector<SkipRange> ranges;
   for (size_t amp = link.find('&'); amp != std::string_view::npos;
@@ -36,8 +37,6 @@ std::vector<SkipRange> entityRanges(std::string_view link) {
   }
   return ranges;
 }
-
-}  // namespace
 
 bool isRelativeLink(std::string_view link) {
   if (link.empty()) return false;

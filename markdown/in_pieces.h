@@ -16,22 +16,28 @@ namespace markdown {
 // taken, returns how many of them, from the front, it took.
 using OutputTaker = FunctionRef<size_t(std::string_view)>;
 
+// Handing over every small block would cost a call and a restart each;
+// 16 KiB still stays in the cache between the two stages.
+constexpr size_t kHandOverSize = size_t{16} << 10;
+
 // Markdown for a caller that takes the output block by block, so that the
 // whole of it never has to exist at once and the engine's buffer is used
-// again while it is still in the cache. After a top-level block, once some
-// kilobytes are waiting, `take` gets what it has not taken yet, the last
-// byte written excepted (renderers look back at it between blocks); the
-// bytes not taken by the end are returned. For a renderer whose
-// DocumentFooter only appends: the HTML renderer without its table of
-// contents.
+// again while it is still in the cache. After a top-level block, once
+// `handOverSize` bytes are waiting (0: after every block), `take` gets what
+// it has not taken yet, the last byte written excepted (renderers look back
+// at it between blocks); the bytes not taken by the end are returned. For a
+// renderer whose DocumentFooter only appends: the HTML renderer without its
+// table of contents.
 std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
-                             OutputTaker take);
+                             OutputTaker take,
+                             size_t handOverSize = kHandOverSize);
 // MarkdownInPieces for a caller that gives its input up (see
 // MarkdownReleasingInput).
 std::string MarkdownInPiecesReleasingInput(std::string&& input,
                                            Renderer* renderer, int extensions,
                                            const LaterGrowth& growth,
-                                           OutputTaker take);
+                                           OutputTaker take,
+                                           size_t handOverSize = kHandOverSize);
 
 }  // namespace markdown

@@ -72,22 +72,23 @@ namespace {
 // The two passes over a borrowed input, and over one the caller gives up;
 // with `take`, the output goes to it block by block.
 std::string convert(std::string_view input, Renderer* renderer, int extensions,
-                    const LaterGrowth& growth, OutputTaker* take) {
+                    const LaterGrowth& growth, OutputTaker* take,
+                    size_t handOverSize = 0) {
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size(), growth);
   std::string text = p.firstPass(input);
-  return p.secondPass(text, take);
+  return p.secondPass(text, take, handOverSize);
 }
 
 std::string convertReleasing(std::string&& input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
-                             OutputTaker* take) {
+                             OutputTaker* take, size_t handOverSize = 0) {
   std::string text = std::move(input);
   input.clear();
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, text.size(), growth);
   p.firstPassInPlace(text);
-  return p.secondPass(text, take);
+  return p.secondPass(text, take, handOverSize);
 }
 
 }  // namespace
@@ -105,16 +106,17 @@ std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
 
 std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
-                             OutputTaker take) {
-  return convert(input, renderer, extensions, growth, &take);
+                             OutputTaker take, size_t handOverSize) {
+  return convert(input, renderer, extensions, growth, &take, handOverSize);
 }
 
 std::string MarkdownInPiecesReleasingInput(std::string&& input,
                                            Renderer* renderer, int extensions,
                                            const LaterGrowth& growth,
-                                           OutputTaker take) {
+                                           OutputTaker take,
+                                           size_t handOverSize) {
   return convertReleasing(std::move(input), renderer, extensions, growth,
-                          &take);
+                          &take, handOverSize);
 }
 
 namespace {
@@ -437,7 +439,8 @@ constexpr size_t kInPiecesReservation = (size_t{4} << 20) - 4096;
 
 }  // namespace
 
-std::string parser::secondPass(std::string_view text, OutputTaker* take) {
+std::string parser::secondPass(std::string_view text, OutputTaker* take,
+                               size_t handOverSize) {
   Buffer out;
   const size_t expected = text.size() + text.size() / 2;
   out.reserve(take ? std::min(expected, kInPiecesReservation) : expected);
@@ -445,6 +448,7 @@ std::string parser::secondPass(std::string_view text, OutputTaker* take) {
   if (take) {
     document = &out;
     outputTaker = take;
+    this->handOverSize = handOverSize;
   }
   block(out, text);
   if ((flags & ExtFootnotes) && !notes.empty()) {

@@ -69,6 +69,7 @@ class parser {
   // when the whole output is returned at the end.
   const Buffer* document = nullptr;
   OutputTaker* outputTaker = nullptr;
+  size_t handOverSize = 0;
   int maxNesting = 16;
   bool insideLink = false;
   // True while the footnote list at the end is being rendered.
@@ -97,15 +98,13 @@ class parser {
   std::string firstPass(std::string_view input);
   void firstPassInPlace(std::string& text);
   // With `take`, the document's output goes to it block by block.
-  std::string secondPass(std::string_view text, OutputTaker* take = nullptr);
+  std::string secondPass(std::string_view text, OutputTaker* take = nullptr,
+                         size_t handOverSize = 0);
   // After a top-level block: hands the document's output over to the
-  // taker, when there is one and enough is waiting. Handing over every
-  // small block would cost a call and a restart each; 16 KiB still stays
-  // in the cache between the two stages.
-  static constexpr size_t kHandOverSize = size_t{16} << 10;
+  // taker, when there is one and at least handOverSize bytes are waiting.
   void handOver(Buffer& out) {
     if (outputTaker == nullptr || &out != document || nesting != 1) return;
-    if (out.size() < kHandOverSize) return;
+    if (out.size() < handOverSize || out.empty()) return;
     const size_t taken =
         (*outputTaker)(std::string_view(out.data(), out.size() - 1));
     if (taken > 0) out.erase(0, taken);

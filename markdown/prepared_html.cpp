@@ -4,12 +4,15 @@
 // untrusted, for the sanitizer to check.
 #include "markdown/prepared_html.h"
 
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "markdown/html_private.h"
 #include "markdown/links.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 
@@ -20,11 +23,13 @@ using sanitizer::AppendPreparedUntrusted;
 PreparedElements::PreparedElements(const sanitizer::Policy& policy,
                                    bool trusting)
     : policy(policy),
+      tagRules(policy),
       a(policy, "a", trusting),
       blockquote(policy, "blockquote", trusting),
       br(policy, "br", trusting),
       code(policy, "code", trusting),
       del(policy, "del", trusting),
+      div(policy, "div", trusting),
       em(policy, "em", trusting),
       hr(policy, "hr", trusting),
       li(policy, "li", trusting),
@@ -32,6 +37,7 @@ PreparedElements::PreparedElements(const sanitizer::Policy& policy,
       p(policy, "p", trusting),
       pre(policy, "pre", trusting),
       strong(policy, "strong", trusting),
+      sub(policy, "sub", trusting),
       sup(policy, "sup", trusting),
       table(policy, "table", trusting),
       tbody(policy, "tbody", trusting),
@@ -42,7 +48,34 @@ PreparedElements::PreparedElements(const sanitizer::Policy& policy,
       tt(policy, "tt", trusting),
       ul(policy, "ul", trusting),
       headings{{policy, "h1", trusting}, {policy, "h2", trusting}, {policy, "h3", trusting},
-               {policy, "h4", trusting}, {policy, "h5", trusting}, {policy, "h6", trusting}} {}
+               {policy, "h4", trusting}, {policy, "h5", trusting}, {policy, "h6", trusting}} {
+  // What typography writes, decided by the sanitizer's own decoding and
+  // escaping once.
+  for (const char* html :
+       {"&amp;", "&lt;", "&gt;", "&ldquo;", "&rdquo;", "&lsquo;", "&rsquo;",
+        "&laquo;", "&raquo;", "&copy;", "&reg;", "&trade;", "&mdash;",
+        "&ndash;", "&hellip;", "&frac12;", "&frac14;", "&frac34;",
+        "&frasl;"}) {
+    Reference r{html, {}};
+    AppendPreparedHtmlText(r.prepared, html);
+    typographyReferences.push_back(std::move(r));
+  }
+  sanitizer::AppendPreparedText(apostrophe, "'");
+}
+
+bool PreparedElements::allTrusted() const {
+  // Links are written with attributes: only their end tag is bare.
+  if (!a.endTrusted()) return false;
+  for (const sanitizer::PreparedTag* tag :
+       {&blockquote, &br, &code, &del, &div, &em, &hr, &li, &ol, &p, &pre,
+        &strong, &sub, &sup, &table, &tbody, &td, &th, &thead, &tr, &tt, &ul}) {
+    if (!tag->trusted()) return false;
+  }
+  for (const sanitizer::PreparedTag& tag : headings) {
+    if (!tag.trusted()) return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -51,8 +84,10 @@ constexpr int kNotTaken =
 
 // HTML the renderer wrote itself (typography's fractions, the footnote
 // return mark): its text decoded and written as the sanitizer writes text
-// (as it stands in plain HTML), its tags marked untrusted.
-void appendGenerated(Buffer& out, std::string_view html, bool plain) {
+// (as it stands in plain HTML), its tags marked untrusted. Returns whether
+// it had tags.
+bool appendGenerated(Buffer& out, std::string_view html, bool plain) {
+  bool tags = false;
   size_t i = 0;
   while (i < html.size()) {
     size_t lt = html.find('<', i);
@@ -68,19 +103,38 @@ void appendGenerated(Buffer& out, std::string_view html, bool plain) {
     size_t gt = html.find('>', lt);
     gt = gt == std::string_view::npos ? html.size() : gt + 1;
     AppendPreparedUntrusted(out, html.substr(lt, gt - lt));
+    tags = true;
     i = gt;
   }
+  return tags;
+}
+
+// Whether prepared HTML with nothing untrusted in it holds a link's start
+// tag: a link around it would be a link inside a link, which the sanitizer
+// closes first.
+bool holdsLink(std::string_view prepared) {
+  for (size_t at = prepared.find("<a"); at != std::string_view::npos;
+       at = prepared.find("<a", at + 2)) {
+    const char after = at + 2 < prepared.size() ? prepared[at + 2] : '\0';
+    if (after == ' ' || after == '>' || after == '/') return true;
+  }
+  return false;
 }
 
 class PreparedHtml : public Html {
  public:
   PreparedHtml(int flags, const PreparedElements& elements,
-               const PreparedElements& plainElements, bool& switched)
+               const PreparedElements& plainElements, PreparedState& state)
       : Html(flags, "", "", {}),
         e_(&elements),
         plainElements_(plainElements),
-        switched_(switched) {
-    switched_ = false;
+        state_(state),
+        switched_(state.switched),
+        tags_(elements.tagRules) {
+    state_ = PreparedState();
+    // A policy that leaves some tag of the renderer's to be decided in
+    // place has everything read.
+    state_.mustRead = !elements.allTrusted();
     if (flags & kNotTaken) {
       throw std::invalid_argument(
           "a prepared HTML renderer takes no flag that escapes or moves its "
@@ -91,10 +145,21 @@ class PreparedHtml : public Html {
   void AutoLink(Buffer& out, std::string_view link, int kind) override {
     scratch_.clear();
     Html::AutoLink(scratch_, link, kind);
-    // The opening tag, to be checked; the text as the HTML renderer wrote
-    // it, references and all; the end tag.
     const size_t open = scratch_.find('>') + 1;
-    AppendPreparedUntrusted(out, std::string_view(scratch_).substr(0, open));
+    if (switched_) {
+      AppendPreparedUntrusted(out, std::string_view(scratch_).substr(0, open));
+    } else {
+      // The address as the HTML renderer writes it: references of the
+      // link kept as they stand, the rest escaped.
+      address_.assign(kind == LinkTypeEmail ? "mailto:" : "");
+      if (kind != LinkTypeEmail) maybeWriteAbsolutePrefix(address_, link);
+      entityEscapeWithSkip(address_, link, entityRanges(link));
+      tags_.begin("a");
+      tags_.attribute("href", address_);
+      relAndTarget(link);
+      written(tags_.write(out, false));
+    }
+    // The text as the HTML renderer wrote it, references and all.
     const size_t close = scratch_.rfind('<');
     writeHtmlText(out, std::string_view(scratch_).substr(open, close - open));
     e_->a.end(out);
@@ -105,13 +170,21 @@ class PreparedHtml : public Html {
     doubleSpace(out);
     scratch_.clear();
     Html::BlockCode(scratch_, "", lang);
-    const size_t open = scratch_.find("<code") ;
+    const size_t open = scratch_.find("<code");
     const size_t openEnd = scratch_.find('>', open) + 1;
+    e_->pre.start(out);
     if (openEnd == open + 6) {
-      e_->pre.start(out);
       e_->code.start(out);
+    } else if (switched_) {
+      AppendPreparedUntrusted(
+          out, std::string_view(scratch_).substr(open, openEnd - open));
     } else {
-      AppendPreparedUntrusted(out, std::string_view(scratch_).substr(0, openEnd));
+      // The classes as the HTML renderer writes them: <code class="...">.
+      const size_t value = open + 13;
+      tags_.begin("code");
+      tags_.attribute("class", std::string_view(scratch_).substr(
+                                   value, openEnd - 2 - value));
+      written(tags_.write(out, false));
     }
     writeText(out, text);
     e_->code.end(out);
@@ -163,18 +236,15 @@ class PreparedHtml : public Html {
     if (itemFlags & (ListItemContainsBlock | ListItemBeginningOfList)) {
       doubleSpace(out);
     }
-    const std::string slug = slugify(name);
-    AppendPreparedUntrusted(out, "<li id=\"fn:" +
-                                     parameters.FootnoteAnchorPrefix + slug +
-                                     "\">");
+    const std::string slug = parameters.FootnoteAnchorPrefix + slugify(name);
+    startTag(out, "li", {{"id", "fn:" + slug}});
     out.append(text);
     if (flags & RenderFootnoteReturnLinks) {
       writeText(out, " ");
-      AppendPreparedUntrusted(out,
-                              "<a class=\"footnote-return\" href=\"#fnref:" +
-                                  parameters.FootnoteAnchorPrefix + slug +
-                                  "\">");
-      appendGenerated(out, parameters.FootnoteReturnLinkContents, switched_);
+      startTag(out, "a",
+               {{"class", "footnote-return"}, {"href", "#fnref:" + slug}});
+      written(appendGenerated(out, parameters.FootnoteReturnLinkContents,
+                              switched_));
       e_->a.end(out);
     }
     e_->li.end(out);
@@ -182,23 +252,20 @@ class PreparedHtml : public Html {
   }
 
   void FootnoteRef(Buffer& out, std::string_view ref, int id) override {
-    const std::string slug = slugify(ref);
-    AppendPreparedUntrusted(
-        out, "<sup class=\"footnote-ref\" id=\"fnref:" +
-                 parameters.FootnoteAnchorPrefix + slug +
-                 "\"><a rel=\"footnote\" href=\"#fn:" +
-                 parameters.FootnoteAnchorPrefix + slug + "\">");
+    const std::string slug = parameters.FootnoteAnchorPrefix + slugify(ref);
+    startTag(out, "sup", {{"class", "footnote-ref"}, {"id", "fnref:" + slug}});
+    startTag(out, "a", {{"rel", "footnote"}, {"href", "#fn:" + slug}});
     out.append(std::to_string(id));
     e_->a.end(out);
     e_->sup.end(out);
   }
 
   void Footnotes(Buffer& out, ContentCallback text) override {
-    AppendPreparedUntrusted(out, "<div class=\"footnotes\">");
+    startTag(out, "div", {{"class", "footnotes"}});
     out.push_back('\n');
     HRule(out);
     List(out, text, ListTypeOrdered);
-    AppendPreparedUntrusted(out, "</div>");
+    e_->div.end(out);
     out.push_back('\n');
   }
 
@@ -218,12 +285,10 @@ class PreparedHtml : public Html {
       const std::string finalId = parameters.HeaderIDPrefix +
                                   ensureUniqueHeaderID(id) +
                                   parameters.HeaderIDSuffix;
-      scratch_.assign("<h");
-      scratch_.append(std::to_string(level));
-      scratch_.append(" id=\"");
-      attrEscape(scratch_, finalId);
-      scratch_.append("\">");
-      AppendPreparedUntrusted(out, scratch_);
+      address_.clear();
+      attrEscape(address_, finalId);
+      const char name[] = {'h', static_cast<char>('0' + level), '\0'};
+      startTag(out, name, {{"id", address_}});
     }
     if (!text()) {
       out.resize(marker);
@@ -236,22 +301,55 @@ class PreparedHtml : public Html {
   void Image(Buffer& out, std::string_view link, std::string_view title,
              std::string_view alt) override {
     if (flags & RenderSkipImages) return;
-    scratch_.clear();
-    Html::Image(scratch_, link, title, alt);
-    // The tag, then the line feed the XHTML form ends with.
-    const size_t gt = scratch_.rfind('>') + 1;
-    AppendPreparedUntrusted(out, std::string_view(scratch_).substr(0, gt));
-    writeText(out, std::string_view(scratch_).substr(gt));
+    const bool selfClosing = (flags & RenderXhtml) != 0;
+    if (switched_) {
+      scratch_.clear();
+      Html::Image(scratch_, link, title, alt);
+      AppendPreparedUntrusted(
+          out, std::string_view(scratch_).substr(0, scratch_.size() - 1));
+    } else {
+      address_.clear();
+      maybeWriteAbsolutePrefix(address_, link);
+      attrEscape(address_, link);
+      tags_.begin("img");
+      tags_.attribute("src", address_);
+      scratch_.clear();
+      attrEscape(scratch_, alt);
+      tags_.attribute("alt", scratch_);
+      if (!title.empty()) {
+        scratch_.clear();
+        attrEscape(scratch_, title);
+        tags_.attribute("title", scratch_);
+      }
+      written(tags_.write(out, selfClosing));
+    }
+    out.push_back('\n');
   }
 
   void LineBreak(Buffer& out) override { voidElement(out, e_->br); }
 
   void Link(Buffer& out, std::string_view link, std::string_view title,
             std::string_view content) override {
-    scratch_.clear();
-    Html::Link(scratch_, link, title, "");
-    AppendPreparedUntrusted(
-        out, std::string_view(scratch_).substr(0, scratch_.size() - 4));
+    if (switched_) {
+      scratch_.clear();
+      Html::Link(scratch_, link, title, "");
+      AppendPreparedUntrusted(
+          out, std::string_view(scratch_).substr(0, scratch_.size() - 4));
+    } else {
+      address_.clear();
+      maybeWriteAbsolutePrefix(address_, link);
+      attrEscape(address_, link);
+      tags_.begin("a");
+      tags_.attribute("href", address_);
+      if (!title.empty()) {
+        scratch_.clear();
+        attrEscape(scratch_, title);
+        tags_.attribute("title", scratch_);
+      }
+      relAndTarget(link);
+      written(tags_.write(out, false));
+      if (!state_.mustRead && holdsLink(content)) state_.mustRead = true;
+    }
     out.append(content);
     e_->a.end(out);
   }
@@ -280,12 +378,12 @@ class PreparedHtml : public Html {
   }
 
   void NormalText(Buffer& out, std::string_view text) override {
-    if (flags & RenderSmartypants) {
-      typography_.clear();
-      Smartypants(typography_, text);
-      appendGenerated(out, typography_, switched_);
-    } else {
+    if (!(flags & RenderSmartypants)) {
       writeText(out, text);
+    } else if (switched_) {
+      Smartypants(out, text);
+    } else {
+      typography(out, text);
     }
   }
 
@@ -355,7 +453,7 @@ class PreparedHtml : public Html {
   void TitleBlock(Buffer& out, std::string_view text) override {
     scratch_.clear();
     Html::TitleBlock(scratch_, text);
-    AppendPreparedUntrusted(out, scratch_);
+    untrustedTag(out, scratch_);
   }
 
   void TripleEmphasis(Buffer& out, std::string_view text) override {
@@ -367,6 +465,75 @@ class PreparedHtml : public Html {
   }
 
  private:
+  // Typography's text in the sanitizer's form: written where it goes, as
+  // the HTML renderer writes it, and from the first byte that the
+  // sanitizer writes otherwise (a reference, an apostrophe, a fraction's
+  // markup) written again.
+  void typography(Buffer& out, std::string_view text) {
+    const size_t start = out.size();
+    Smartypants(out, text);
+    const size_t first =
+        simd::findFirstOf<'&', '\'', '<', '\r'>(out, start);
+    if (first == out.size()) return;
+    typography_.assign(out, first);
+    out.resize(first);
+    const std::string_view html = typography_;
+    size_t run = 0;
+    for (size_t i = 0; i < html.size();
+         i = simd::findFirstOf<'&', '\'', '<', '\r'>(html, run)) {
+      out.append(html.data() + run, i - run);
+      run = i + 1;
+      switch (html[i]) {
+        case '\'':
+          out.append(e_->apostrophe);
+          break;
+        case '&': {
+          const PreparedElements::Reference* known = nullptr;
+          for (const PreparedElements::Reference& r :
+               e_->typographyReferences) {
+            if (html.substr(i).starts_with(r.html)) {
+              known = &r;
+              break;
+            }
+          }
+          if (known == nullptr) {
+            // Not typography's own: the sanitizer decodes the rest.
+            AppendPreparedHtmlText(out, html.substr(i));
+            return;
+          }
+          out.append(known->prepared);
+          run = i + known->html.size();
+          break;
+        }
+        case '<': {
+          // A fraction's <sup>, </sup>, <sub> or </sub>.
+          const size_t gt = html.find('>', i);
+          const std::string_view tag = html.substr(i, gt + 1 - i);
+          const bool end = tag[1] == '/';
+          const std::string_view name = tag.substr(end ? 2 : 1, 3);
+          const sanitizer::PreparedTag& element =
+              name == "sup" ? e_->sup : e_->sub;
+          if (name != "sup" && name != "sub") {
+            untrustedTag(out, tag);
+          } else if (end) {
+            element.end(out);
+            if (!element.endTrusted()) state_.mustRead = true;
+          } else {
+            element.start(out);
+            if (!element.trusted()) state_.mustRead = true;
+          }
+          run = gt + 1;
+          break;
+        }
+        default:  // a carriage return, folded as the sanitizer folds it
+          run = i + (html.substr(i).starts_with("\r\n") ? 2 : 1);
+          sanitizer::AppendPreparedText(out, html.substr(i, run - i));
+          break;
+      }
+    }
+    out.append(html.data() + run, html.size() - run);
+  }
+
   // Literal text, and text written as HTML (references but no markup): in
   // the sanitizer's form, or as the HTML renderer writes it once switched.
   void writeText(Buffer& out, std::string_view literal) {
@@ -395,7 +562,18 @@ class PreparedHtml : public Html {
       switched_ = true;
       e_ = &plainElements_;
     }
+    untrustedTag(out, html);
+  }
+
+  // A tag of the renderer's own that the sanitizer decides on.
+  void untrustedTag(Buffer& out, std::string_view html) {
+    state_.mustRead = true;
     AppendPreparedUntrusted(out, html);
+  }
+
+  // After the tag writer wrote a tag: whether the sanitizer must read it.
+  void written(bool mustRead) {
+    if (mustRead) state_.mustRead = true;
   }
 
   // "<br/>" or "<hr/>" (without XHTML "<br>"), then a line feed.
@@ -411,23 +589,66 @@ class PreparedHtml : public Html {
   void cell(Buffer& out, std::string_view text, int align,
             const sanitizer::PreparedTag& tag, std::string_view name) {
     doubleSpace(out);
-    if (align == 0) {
-      tag.start(out);
-    } else {
-      scratch_.clear();
-      Html::TableCell(scratch_, "", align);
-      scratch_.resize(scratch_.size() - 5);  // "</td>"
-      scratch_.replace(1, 2, name);
-      AppendPreparedUntrusted(out, scratch_);
+    switch (align) {
+      case TableAlignmentLeft:
+        startTag(out, name, {{"align", "left"}});
+        break;
+      case TableAlignmentRight:
+        startTag(out, name, {{"align", "right"}});
+        break;
+      case TableAlignmentCenter:
+        startTag(out, name, {{"align", "center"}});
+        break;
+      default:
+        tag.start(out);
+        break;
     }
     out.append(text);
     tag.end(out);
   }
 
+  // A start tag with attributes, given as they stand between quotes in
+  // HTML: as the sanitizer keeps it, or once switched as plain HTML.
+  void startTag(
+      Buffer& out, std::string_view name,
+      std::initializer_list<std::pair<std::string_view, std::string_view>>
+          attributes) {
+    if (switched_) {
+      scratch_.assign("<");
+      scratch_.append(name);
+      for (const auto& [key, value] : attributes) {
+        scratch_.append(" ").append(key).append("=\"").append(value).append("\"");
+      }
+      scratch_.push_back('>');
+      AppendPreparedUntrusted(out, scratch_);
+      return;
+    }
+    tags_.begin(name);
+    for (const auto& [key, value] : attributes) tags_.attribute(key, value);
+    written(tags_.write(out, false));
+  }
+
+  // The rel and target the renderer's own flags give a link to another
+  // site, as the HTML renderer writes them.
+  void relAndTarget(std::string_view link) {
+    if (isRelativeLink(link)) return;
+    const bool nofollow = (flags & RenderNofollowLinks) != 0;
+    const bool noreferrer = (flags & RenderNoreferrerLinks) != 0;
+    if (nofollow || noreferrer) {
+      tags_.attribute("rel", nofollow && noreferrer ? "nofollow noreferrer"
+                             : nofollow           ? "nofollow"
+                                                  : "noreferrer");
+    }
+    if (flags & RenderHrefTargetBlank) tags_.attribute("target", "_blank");
+  }
+
   const PreparedElements* e_;
   const PreparedElements& plainElements_;
+  PreparedState& state_;
   bool& switched_;
+  sanitizer::PreparedTagWriter tags_;
   Buffer scratch_;
+  Buffer address_;
   Buffer typography_;
 };
 
@@ -435,9 +656,9 @@ class PreparedHtml : public Html {
 
 std::unique_ptr<Renderer> NewPreparedHtmlRenderer(
     int flags, const PreparedElements& elements,
-    const PreparedElements& plainElements, bool& switched) {
+    const PreparedElements& plainElements, PreparedState& state) {
   return std::make_unique<PreparedHtml>(flags, elements, plainElements,
-                                        switched);
+                                        state);
 }
 
 }  // namespace markdown

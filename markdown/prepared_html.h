@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "markdown/renderer.h"
 #include "sanitizer/policy.h"
@@ -24,21 +26,48 @@ struct PreparedElements {
     return headings[level - 1];
   }
 
+  // Whether every tag here that is written bare is written trusted.
+  bool allTrusted() const;
+
+  // The references typography writes, and the escapes of its text ("&amp;",
+  // "&lt;", "&gt;"), each with the bytes the sanitizer writes for it; and
+  // what it writes for an apostrophe left straight.
+  struct Reference {
+    std::string html;
+    std::string prepared;
+  };
+  std::vector<Reference> typographyReferences;
+  std::string apostrophe;
+
   const sanitizer::Policy& policy;
-  sanitizer::PreparedTag a, blockquote, br, code, del, em, hr, li, ol, p, pre,
-      strong, sup, table, tbody, td, th, thead, tr, tt, ul;
+  // For start tags with attributes.
+  sanitizer::PreparedTagRules tagRules;
+  sanitizer::PreparedTag a, blockquote, br, code, del, div, em, hr, li, ol, p,
+      pre, strong, sub, sup, table, tbody, td, th, thead, tr, tt, ul;
   sanitizer::PreparedTag headings[6];
 };
 
+// What a prepared HTML renderer has written so far, for the sanitizer
+// (sanitizer::PreparedStream).
+struct PreparedState {
+  // It switched to plain HTML.
+  bool switched = false;
+  // The sanitizer must read it: it wrote untrusted HTML (the author's, or a
+  // tag of its own the sanitizer must decide on), an id that must not
+  // repeat, or a link inside a link. Until then the output is its own
+  // sanitized form, and every top-level block leaves no element open.
+  bool mustRead = false;
+};
+
 // An HTML renderer with `flags` that writes prepared HTML with the tags of
-// `elements`. Where the author's HTML would run on into what follows it, it
-// switches to plain HTML with the tags of `plainElements` for the rest of
-// the document and sets `switched`. All three must outlive it. The flags
-// that make the renderer escape its own output again or move it
+// `elements`, and keeps `state`. Where the author's HTML would run on into
+// what follows it, it switches to plain HTML with the tags of
+// `plainElements` for the rest of the document. All three must outlive it.
+// The flags that make the renderer escape its own output again or move it
 // (RenderSkipLinks, RenderSafelink, RenderToc, RenderCompletePage) are not
 // taken: std::invalid_argument. One renderer serves one conversion.
 std::unique_ptr<Renderer> NewPreparedHtmlRenderer(
     int flags, const PreparedElements& elements,
-    const PreparedElements& plainElements, bool& switched);
+    const PreparedElements& plainElements, PreparedState& state);
 
 }  // namespace markdown

@@ -143,51 +143,39 @@ std::string Configuration::renderIntoSanitizer(size_t markdownSize,
   return stream.FinishReleasingInput(std::move(rest));
 }
 
-std::optional<std::string> Configuration::renderInOnePass(
-    std::string_view markdown) const {
-  bool switched = false;
-  const std::string prepared = markdown::Markdown(
-      markdown,
-      markdown::NewPreparedHtmlRenderer(rendererFlags_, *elements_,
-                                        *plainElements_, switched)
-          .get(),
-      extensions_, growth_);
-  return sanitizer::FinishPreparedHtml(policy_, prepared, switched);
-}
-
-// The one pass block by block: the sanitizer copies each block's trusted
-// bytes while they are still in the cache, and the engine's buffer stays a
-// block long.
+// The one pass: the renderer hands each top-level block to the sanitizer
+// as soon as it is written, and the sanitizer reads only the blocks that
+// hold something to read. A document with nothing to read is never copied.
 template <class Render>
 std::optional<std::string> Configuration::renderOnePassIntoSanitizer(
     size_t markdownSize, Render&& render) const {
-  bool switched = false;
+  markdown::PreparedState state;
   const std::unique_ptr<markdown::Renderer> renderer =
       markdown::NewPreparedHtmlRenderer(rendererFlags_, *elements_,
-                                        *plainElements_, switched);
+                                        *plainElements_, state);
   sanitizer::PreparedStream stream(policy_, expectedHtmlSize(markdownSize),
-                                   switched);
+                                   state.switched, state.mustRead,
+                                   /*readAll=*/!elements_->allTrusted());
   std::string rest = render(renderer.get(), [&stream](std::string_view html) {
     return stream.Take(html);
   });
   return stream.FinishReleasingInput(std::move(rest));
 }
 
-std::optional<std::string> Configuration::renderInOnePassInPieces(
+std::optional<std::string> Configuration::renderInOnePass(
     std::string_view markdown) const {
   return renderOnePassIntoSanitizer(
       markdown.size(),
       [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
         return markdown::MarkdownInPieces(markdown, renderer, extensions_,
-                                          growth_, take);
+                                          growth_, take, /*handOverSize=*/0);
       });
 }
 
 std::string Configuration::render(std::string_view markdown) const {
-  std::optional<std::string> html = markdown.size() < kInPiecesFrom
-                                        ? renderInOnePass(markdown)
-                                        : renderInOnePassInPieces(markdown);
-  if (html) return std::move(*html);
+  if (std::optional<std::string> html = renderInOnePass(markdown)) {
+    return std::move(*html);
+  }
   return renderByRereading(markdown);
 }
 
@@ -216,7 +204,8 @@ std::string Configuration::renderReleasingInput(std::string&& markdown) const {
       markdown.size(),
       [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
         return markdown::MarkdownInPiecesReleasingInput(
-            std::move(markdown), renderer, extensions_, growth_, take);
+            std::move(markdown), renderer, extensions_, growth_, take,
+            /*handOverSize=*/0);
       });
   // The input is gone: the renderer's switch to plain HTML is what makes
   // the one pass whole, and a fault there must not pass unseen.

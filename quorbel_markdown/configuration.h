@@ -47,14 +47,10 @@ class Configuration {
   // falls back on when the author's HTML leaves a comment, a tag or a
   // raw-text element open into what the renderer wrote after it.
   std::string renderByRereading(std::string_view markdown) const;
-  // render's one pass, with the whole document's output at once, whatever
-  // its size; nullopt where render falls back on renderByRereading, which
-  // the renderer's own switch to plain HTML should leave to no document.
+  // render's one pass; nullopt where render falls back on
+  // renderByRereading, which the renderer's own switch to plain HTML should
+  // leave to no document.
   std::optional<std::string> renderInOnePass(std::string_view markdown) const;
-  // The same with the renderer's output handed to the sanitizer block by
-  // block, as render does for large documents.
-  std::optional<std::string> renderInOnePassInPieces(
-      std::string_view markdown) const;
   // render, letting each stage's input go as soon as the next has its bytes.
   std::string renderReleasingInput(std::string&& markdown) const;
   // renderByRereading with the engine's HTML handed to the sanitizer block

@@ -74,6 +74,9 @@ class Balancer {
   // Closes everything still open, innermost first.
   void finish();
 
+  // Whether no element is open.
+  bool empty() const { return stack_.empty(); }
+
   // isVoidElement(name), for a name given as to start().
   bool isVoid(std::string_view name);
 

@@ -61,6 +61,8 @@ PreparedTag::PreparedTag(const Policy& policy, std::string_view name,
   const bool bareKept =
       allowed && policy.setOfElementsWithoutAttrs().contains(name);
   const std::string n(name);
+  trusted_ = bareKept;
+  endTrusted_ = allowed;
   start_ = prepared("<" + n + ">", bareKept);
   selfClosing_ = bareKept ? "<" + n + "/>" : prepared("<" + n + " />", false);
   end_ = prepared("</" + n + ">", allowed);

@@ -25,8 +25,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sanitizer/policy.h"
+#include "sanitizer/tokenizer.h"
 
 namespace sanitizer {
 
@@ -67,10 +69,67 @@ class PreparedTag {
   void selfClosing(std::string& out) const { out.append(selfClosing_); }
   void end(std::string& out) const { out.append(end_); }
 
+  // Whether all three are written trusted; whether the end tag is.
+  bool trusted() const { return trusted_ && endTrusted_; }
+  bool endTrusted() const { return endTrusted_; }
+
  private:
   std::string start_;
   std::string selfClosing_;
   std::string end_;
+  bool trusted_;
+  bool endTrusted_;
+};
+
+// The rules a policy has for start tags with attributes, made once for
+// every PreparedTagWriter of the policy. Only read after it is made.
+class PreparedTagRules {
+ public:
+  // `policy` must outlive this.
+  explicit PreparedTagRules(const Policy& policy);
+  ~PreparedTagRules();
+
+ private:
+  friend class PreparedTagWriter;
+  struct Rules;
+  std::unique_ptr<const Rules> rules_;
+};
+
+// Writes the start tags with attributes of elements the writer makes
+// itself, one at a time, as the sanitizer keeps them: the attributes the
+// policy keeps, checked, normalised and marked by the sanitizer's own code
+// (URLs, link rel and target, id prefixes, the image proxy), trusted; a tag
+// whose fate depends on what stands around it is written untrusted. One
+// writer serves one document.
+class PreparedTagWriter {
+ public:
+  explicit PreparedTagWriter(const PreparedTagRules& rules);
+  ~PreparedTagWriter();
+  PreparedTagWriter(const PreparedTagWriter&) = delete;
+  PreparedTagWriter& operator=(const PreparedTagWriter&) = delete;
+
+  // Starts a tag of the lower-case element `name`.
+  void begin(std::string_view name);
+  // Adds an attribute: a lower-case `key` and a value as it would stand
+  // between double quotes in HTML (escaped, its references decoded as the
+  // tokenizer decodes them).
+  void attribute(std::string_view key, std::string_view htmlValue);
+  // Writes the tag, "/>"-closed when `selfClosing`. Returns whether the
+  // sanitizer must read it: it was written untrusted, or it has an id that
+  // must not repeat one before it.
+  bool write(std::string& out, bool selfClosing);
+
+ private:
+  struct Ids;
+  const PreparedTagRules::Rules& rules_;
+  std::unique_ptr<Ids> ids_;
+  std::string name_;
+  // The tag's attributes, decoded; the strings are kept for the next tag.
+  std::vector<Attribute> attributes_;
+  std::vector<Attribute> kept_;
+  size_t count_ = 0;
+  // The tag as plain HTML, for when it must be written untrusted.
+  std::string plain_;
 };
 
 // The sanitized fragment for prepared HTML, the same bytes as
@@ -87,13 +146,24 @@ std::optional<std::string> FinishPreparedHtml(const Policy& policy,
 // FinishPreparedHtml for prepared HTML that its writer hands over piece by
 // piece (a Markdown engine, block by block), as SanitizingStream takes
 // plain HTML; the same bytes.
+//
+// Prepared HTML that holds only trusted text and trusted tags without ids,
+// well nested, is its own sanitized form: nothing in it needs reading. The
+// writer says whether what it wrote since the last piece was handed over
+// holds anything to read, `mustRead`, which the stream clears when it has
+// read it. Pieces with nothing to read pass as they are (the writer keeps
+// them, while they are short, so that a short document is not copied at
+// all); a piece that must be read is read as FinishPreparedHtml reads, and
+// so is every later one until the reading is back where nothing it read
+// bears on what comes next. Each piece must end where the writer's own
+// elements are all closed (after a top-level block).
 class PreparedStream {
  public:
-  // `policy` must outlive the stream; `switched` is the writer's flag,
-  // read at every call. `expectedSize`, about how many bytes will come,
-  // sizes the output once.
+  // `policy` must outlive the stream; `switched` and `mustRead` are the
+  // writer's flags, read at every call. With `readAll`, every piece is
+  // read. `expectedSize`, about how many bytes will come, sizes the output.
   PreparedStream(const Policy& policy, size_t expectedSize,
-                 const bool& switched);
+                 const bool& switched, bool& mustRead, bool readAll);
   ~PreparedStream();
   PreparedStream(const PreparedStream&) = delete;
   PreparedStream& operator=(const PreparedStream&) = delete;
@@ -110,12 +180,21 @@ class PreparedStream {
   std::optional<std::string> FinishReleasingInput(std::string&& prepared);
 
  private:
-  std::optional<std::string> finish(std::string_view prepared,
-                                    InputRelease* release);
+  // How much the writer keeps unread before the stream copies it out.
+  static constexpr size_t kKeptUnread = size_t{16} << 10;
+
+  std::optional<std::string> finish(std::string&& prepared, bool releasing);
+  // Sizes the output once, before the first bytes go in.
+  void reserve(size_t more);
 
   struct State;
   std::unique_ptr<State> state_;
+  const size_t expectedSize_;
   const bool& switched_;
+  bool& mustRead_;
+  const bool readAll_;
+  bool reading_ = false;   // reading goes on into the next piece
+  size_t unread_ = 0;      // bytes at the start that need no reading
   bool leftOpen_ = false;  // untrusted HTML ran on; Finish gives nullopt
   // As in SanitizingStream: nothing is used before the input is known not
   // to be blank.

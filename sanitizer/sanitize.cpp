@@ -2,6 +2,7 @@
 // the policy allows and writes every kept token back in one fixed form.
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -44,11 +45,12 @@ bool isBlank(std::string_view text) {
 }
 
 // Writes `open`, the tag name with its attributes, and `close`.
-void writeTag(std::string& out, const Token& tag, std::string_view open,
+void writeTag(std::string& out, std::string_view name,
+              const std::vector<Attribute>& attributes, std::string_view open,
               std::string_view close) {
   out.append(open);
-  out.append(tag.data);
-  for (const Attribute& attr : tag.attributes) {
+  out.append(name);
+  for (const Attribute& attr : attributes) {
     out.push_back(' ');
     out.append(attr.key);
     out.append("=\"");
@@ -237,8 +239,18 @@ class LinkMarks {
 // unique ids, remembered so that a repeated one can be dropped.
 class IdRegistry {
  public:
-  explicit IdRegistry(const Policy& p)
-      : p_(p), active_(!p.idPrefix().empty() || p.requireUniqueIds()) {}
+  // With `remember` false, ids are prefixed but never dropped: for a
+  // writer that leaves dropping to the run that reads its output in order.
+  explicit IdRegistry(const Policy& p, bool remember = true)
+      : p_(p),
+        active_(!p.idPrefix().empty() || p.requireUniqueIds()),
+        unique_(remember && p.requireUniqueIds()) {}
+
+  // Whether `id` (prefixed) is new, remembering it: false when ids must be
+  // unique and an earlier element holds it.
+  bool remember(const std::string& id) {
+    return !p_.requireUniqueIds() || seen_.insert(id).second;
+  }
 
   // Whether the run does anything to ids or to references to them.
   bool active() const { return active_; }
@@ -253,7 +265,7 @@ class IdRegistry {
       Attribute& attr = attrs[i];
       if (attr.key == "id") {
         prefix(attr.value);
-        if (p_.requireUniqueIds() && !seen_.insert(attr.value).second) continue;
+        if (unique_ && !seen_.insert(attr.value).second) continue;
       } else if (attr.key == "headers" &&
                  (element == "td" || element == "th")) {
         prefixTokens(attr.value);
@@ -302,6 +314,7 @@ class IdRegistry {
 
   const Policy& p_;
   const bool active_;
+  const bool unique_;
   std::unordered_set<std::string> seen_;
 };
 
@@ -365,6 +378,9 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
 // nested inside it; elements without content are never recorded.
 class InputNesting {
  public:
+  // Whether no element is waiting for its end tag.
+  bool empty() const { return entries_.empty(); }
+
   // `name` is the policy's own key, which outlives the run.
   void open(const std::string& name, bool written) {
     const uint32_t counter = counterOf(&name);
@@ -475,6 +491,15 @@ class Run {
                   InputRelease* release = nullptr);
 
   static constexpr size_t kLeftOpen = SIZE_MAX;
+
+  // Whether nothing read so far bears on what comes next but the ids seen:
+  // no element open, no end tag awaited, no content skipped, no token or
+  // plain HTML pending. The prepared HTML after such a point may pass
+  // unread, and reading may take up again further on.
+  bool idle() const {
+    return balancer_.empty() && nesting_.empty() && !skipElementContent_ &&
+           !plain_ && !tokenizer_.endedInsideToken();
+  }
 
  private:
   enum class Reading {
@@ -594,7 +619,8 @@ size_t Run::loop(std::string_view html, InputRelease* release,
         }
         const bool written = balancer.start(name, selfClosing, [&] {
           if (withAttributes != nullptr) {
-            writeTag(out, *withAttributes, "<", close);
+            writeTag(out, withAttributes->data, withAttributes->attributes,
+                     "<", close);
           } else {
             writeBareTag(out, tokenizer, "<", close);
           }
@@ -764,6 +790,30 @@ void Run::trustedTag(std::string_view tag) {
   const elementRules& element = rules_.of(tag.substr(1, nameEnd - 1));
   const std::string& name = *element.name;
   const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
+  // A repeated id is dropped here, in document order, as the run would drop
+  // it; a tag left without attributes then stands only where the element
+  // may.
+  if (tag[nameEnd] == ' ' && ids_.active() && p_.requireUniqueIds()) {
+    const size_t at = tag.find(" id=\"");
+    if (at != std::string_view::npos) {
+      const size_t valueEnd = tag.find('"', at + 5);
+      std::string id;
+      appendDecodedAttributeValue(id, tag.substr(at + 5, valueEnd - at - 5));
+      if (!ids_.remember(id)) {
+        std::string without(tag.substr(0, at));
+        without.append(tag.substr(valueEnd + 1));
+        if (without.size() == name.size() + 1 + (selfClosing ? 2 : 1) &&
+            !element.withoutAttrs) {
+          if (hasEndTag) nesting_.open(name, false);
+          return;
+        }
+        const bool written = balancer_.start(name, selfClosing,
+                                             [&] { out_.append(without); });
+        if (hasEndTag) nesting_.open(name, written);
+        return;
+      }
+    }
+  }
   const bool written = balancer_.start(name, selfClosing,
                                        [&] { out_.append(tag); });
   if (hasEndTag) nesting_.open(name, written);
@@ -779,6 +829,87 @@ bool Run::untrusted(std::string_view html, size_t untrustedLength) {
   tokenizer_.continueWith(html);
   return loop<Reading::Untrusted>(html, nullptr, untrustedLength) != kLeftOpen;
 }
+
+}  // namespace
+
+struct PreparedTagRules::Rules {
+  explicit Rules(const Policy& p) : policy(p), elements(p), marks(p) {}
+  const Policy& policy;
+  elementRulesCache elements;
+  const LinkMarks marks;
+};
+
+PreparedTagRules::PreparedTagRules(const Policy& policy)
+    : rules_(std::make_unique<const Rules>(policy)) {}
+PreparedTagRules::~PreparedTagRules() = default;
+
+struct PreparedTagWriter::Ids {
+  explicit Ids(const Policy& p) : registry(p, /*remember=*/false) {}
+  IdRegistry registry;
+};
+
+PreparedTagWriter::PreparedTagWriter(const PreparedTagRules& rules)
+    : rules_(*rules.rules_),
+      ids_(std::make_unique<Ids>(rules_.policy)) {}
+PreparedTagWriter::~PreparedTagWriter() = default;
+
+void PreparedTagWriter::begin(std::string_view name) {
+  name_ = name;
+  count_ = 0;
+  plain_.assign("<");
+  plain_.append(name);
+}
+
+void PreparedTagWriter::attribute(std::string_view key,
+                                  std::string_view htmlValue) {
+  if (count_ == attributes_.size()) attributes_.emplace_back();
+  Attribute& attr = attributes_[count_++];
+  attr.key.assign(key);
+  attr.value.clear();
+  appendDecodedAttributeValue(attr.value, htmlValue);
+  plain_.push_back(' ');
+  plain_.append(key);
+  plain_.append("=\"");
+  plain_.append(htmlValue);
+  plain_.push_back('"');
+}
+
+bool PreparedTagWriter::write(std::string& out, bool selfClosing) {
+  const elementRules& element = rules_.elements.of(name_);
+  const std::string_view close = selfClosing ? "/>" : ">";
+  if (element.attrs != nullptr) {
+    // The attributes the sanitizer keeps, as it keeps them; only a
+    // repeated id is left to the run, which meets the ids in order.
+    kept_.resize(count_);
+    for (size_t i = 0; i < count_; ++i) {
+      kept_[i].key.swap(attributes_[i].key);
+      kept_[i].value.swap(attributes_[i].value);
+    }
+    sanitizeAttrs(rules_.policy, *element.name, kept_, *element.attrs,
+                  ids_->registry, rules_.marks);
+    const bool kept = !kept_.empty() || element.withoutAttrs;
+    if (kept) {
+      writeTag(out, *element.name, kept_, "<", close);
+      bool hasId = false;
+      // The strings go back for the next tag.
+      for (size_t i = 0; i < kept_.size(); ++i) {
+        hasId = hasId || kept_[i].key == "id";
+        if (i < attributes_.size()) {
+          attributes_[i].key.swap(kept_[i].key);
+          attributes_[i].value.swap(kept_[i].value);
+        }
+      }
+      return hasId && rules_.policy.requireUniqueIds();
+    }
+  }
+  // The run decides: an element not allowed, or one the sanitizer drops
+  // without attributes, whose end tag goes with it.
+  plain_.append(selfClosing ? " />" : ">");
+  AppendPreparedUntrusted(out, plain_);
+  return true;
+}
+
+namespace {
 
 // Room for the output of `inputSize` bytes of HTML, made once: the
 // sanitizer mostly shrinks what it reads, and an eighth more covers what it
@@ -885,10 +1016,13 @@ struct PreparedStream::State {
 };
 
 PreparedStream::PreparedStream(const Policy& policy, size_t expectedSize,
-                               const bool& switched)
-    : state_(std::make_unique<State>(policy)), switched_(switched) {
-  state_->out.reserve(outputRoom(expectedSize));
-}
+                               const bool& switched, bool& mustRead,
+                               bool readAll)
+    : state_(std::make_unique<State>(policy)),
+      expectedSize_(expectedSize),
+      switched_(switched),
+      mustRead_(mustRead),
+      readAll_(readAll) {}
 
 PreparedStream::~PreparedStream() = default;
 
@@ -899,22 +1033,66 @@ size_t PreparedStream::Take(std::string_view prepared) {
                 unicode::whiteSpaceLength(prepared, blankChecked_) == 0;
   }
   if (!notBlank_) return 0;
+  std::string& out = state_->out;
+  if (!reading_ && !mustRead_ && !readAll_) {
+    // Nothing to read: the writer keeps its bytes until there are enough
+    // to copy at once, or they are all there is.
+    if (prepared.size() < kKeptUnread) {
+      unread_ = prepared.size();
+      return 0;
+    }
+    reserve(prepared.size());
+    out.append(prepared);
+    unread_ = 0;
+    return prepared.size();
+  }
+  size_t from = 0;
+  if (!reading_) {
+    reserve(prepared.size());
+    out.append(prepared.substr(0, unread_));
+    from = unread_;
+    reading_ = true;
+  }
+  unread_ = 0;
+  mustRead_ = false;
   const size_t used =
-      state_->run.prepared(prepared, switched_, /*final=*/false);
+      state_->run.prepared(prepared.substr(from), switched_, /*final=*/false);
   if (used == Run::kLeftOpen) {
     leftOpen_ = true;
     return prepared.size();
   }
-  return used;
+  if (from + used == prepared.size() && state_->run.idle() && !readAll_) {
+    reading_ = false;
+  }
+  return from + used;
 }
 
-std::optional<std::string> PreparedStream::finish(std::string_view prepared,
-                                                  InputRelease* release) {
+void PreparedStream::reserve(size_t more) {
+  std::string& out = state_->out;
+  if (out.capacity() == 0) out.reserve(outputRoom(std::max(expectedSize_, more)));
+}
+
+std::optional<std::string> PreparedStream::finish(std::string&& prepared,
+                                                  bool releasing) {
   if (leftOpen_) return std::nullopt;
   std::string& out = state_->out;
+  if (!reading_ && !mustRead_ && !readAll_) {
+    // Nothing was read: the writer's bytes are the output.
+    if (out.empty()) return std::move(prepared);
+    out.append(prepared);
+    return std::move(out);
+  }
+  size_t from = 0;
+  if (!reading_) {
+    from = unread_;
+  }
   out.reserve(out.size() + outputRoom(prepared.size()));
-  if (state_->run.prepared(prepared, switched_, /*final=*/true, release) ==
-      Run::kLeftOpen) {
+  out.append(prepared, 0, from);
+  std::optional<InputRelease> release;
+  if (releasing) release.emplace(prepared);
+  if (state_->run.prepared(std::string_view(prepared).substr(from), switched_,
+                           /*final=*/true,
+                           release ? &*release : nullptr) == Run::kLeftOpen) {
     return std::nullopt;
   }
   return std::move(out);
@@ -924,15 +1102,14 @@ std::optional<std::string> PreparedStream::Finish(std::string_view prepared) {
   if (!leftOpen_ && !notBlank_ && isBlank(prepared)) {
     return std::string(prepared);
   }
-  return finish(prepared, nullptr);
+  return finish(std::string(prepared), false);
 }
 
 std::optional<std::string> PreparedStream::FinishReleasingInput(
     std::string&& prepared) {
   std::string input = std::move(prepared);
   if (!leftOpen_ && !notBlank_ && isBlank(input)) return input;
-  InputRelease release(input);
-  return finish(input, &release);
+  return finish(std::move(input), true);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {

@@ -258,6 +258,10 @@ TokenType Tokenizer::next() {
   return token_.type;
 }
 
+void appendDecodedAttributeValue(std::string& out, std::string_view value) {
+  appendFolded(out, value, References::Attribute, /*replaceNul=*/true);
+}
+
 bool opensMarkup(std::string_view input, size_t lt) {
   if (lt + 1 >= input.size()) return false;
   const unsigned char c = input[lt + 1];

@@ -45,6 +45,11 @@ struct Token {
 // ("</" at the very end of the input is text).
 bool opensMarkup(std::string_view input, size_t lt);
 
+// Appends an attribute value as it stands between quotes in HTML, decoded as
+// the tokenizer decodes attribute values: line endings folded, references
+// decoded by the attribute rules, NUL bytes turned into U+FFFD.
+void appendDecodedAttributeValue(std::string& out, std::string_view value);
+
 class Tokenizer {
  public:
   // `input` must outlive the tokenizer.

@@ -1,9 +1,13 @@
 // Renders documents both ways the library can: the renderer writing the
 // sanitizer's form with only the author's HTML read again (what every entry
-// point does), whole and block by block, and the engine's plain HTML read
-// again whole by the sanitizer. Any difference in bytes is a fault.
+// point does), and the engine's plain HTML read again whole by the
+// sanitizer. Any difference in bytes is a fault.
 //
-//   two_paths [--option NAME=VALUE]... [--every-markup-option] FILE...
+//   two_paths [--option NAME=VALUE]... [--every-markup-option]
+//             [--only one-pass|rereading|engine] FILE...
+//
+// With --only, each file is rendered that one way and nothing is compared:
+// a run for a profiler (valgrind --tool=callgrind) to count.
 //
 // Prints one line per file whose outputs differ, and a summary: how many
 // files, how many differed, and how many documents the one pass gave up on
@@ -42,12 +46,19 @@ bool setOption(quorbel::SiteOptions& options, const std::string& assignment) {
 int main(int argc, char** argv) {
   quorbel::SiteOptions options;
   std::vector<std::string> files;
+  std::string only;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
       if (arg == "--option" && i + 1 < argc) {
         if (!setOption(options, argv[++i])) {
           std::cerr << "two_paths: --option takes NAME=VALUE\n";
+          return 2;
+        }
+      } else if (arg == "--only" && i + 1 < argc) {
+        only = argv[++i];
+        if (only != "one-pass" && only != "rereading" && only != "engine") {
+          std::cerr << "two_paths: --only one-pass, rereading or engine\n";
           return 2;
         }
       } else if (arg == "--every-markup-option") {
@@ -76,19 +87,25 @@ int main(int argc, char** argv) {
     }
     const std::string markdown((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
+    if (!only.empty()) {
+      const std::string html = only == "one-pass"    ? configuration.render(markdown)
+                               : only == "rereading" ? configuration.renderByRereading(markdown)
+                                                     : configuration.unsanitized(markdown);
+      std::fwrite(html.data(), 1, html.empty() ? 0 : 1, stdout);
+      continue;
+    }
     const std::string expected = configuration.renderByRereading(markdown);
-    for (const std::optional<std::string>& onePass :
-         {configuration.renderInOnePass(markdown),
-          configuration.renderInOnePassInPieces(markdown)}) {
-      if (!onePass) {
-        ++givenUp;
-        std::cout << "given up: " << file << "\n";
-      } else if (*onePass != expected) {
-        ++differed;
-        std::cout << "differs: " << file << "\n";
-      }
+    const std::optional<std::string> onePass =
+        configuration.renderInOnePass(markdown);
+    if (!onePass) {
+      ++givenUp;
+      std::cout << "given up: " << file << "\n";
+    } else if (*onePass != expected) {
+      ++differed;
+      std::cout << "differs: " << file << "\n";
     }
   }
+  if (!only.empty()) return 0;
   std::cout << files.size() << " files, " << differed << " outputs differed, "
             << givenUp << " given up\n";
   return differed || givenUp ? 1 : 0;

@@ -47,22 +47,18 @@ std::vector<SiteOptions> optionSets() {
 bool switches(const Configuration& c, std::string_view markdown) {
   const markdown::PreparedElements elements(c.policy(), true);
   const markdown::PreparedElements plain(c.policy(), false);
-  bool switched = false;
+  markdown::PreparedState state;
   markdown::Markdown(markdown,
-                     markdown::NewPreparedHtmlRenderer(c.rendererFlags(), elements, plain, switched).get(),
+                     markdown::NewPreparedHtmlRenderer(c.rendererFlags(), elements, plain, state).get(),
                      c.extensions());
-  return switched;
+  return state.switched;
 }
 
-// The one pass, whole and block by block, gives the re-reading bytes.
+// The one pass gives the re-reading bytes.
 void expectOnePassAgrees(const Configuration& c, std::string_view input) {
-  const std::string expected = c.renderByRereading(input);
-  const std::optional<std::string> whole = c.renderInOnePass(input);
-  const std::optional<std::string> inPieces = c.renderInOnePassInPieces(input);
-  ASSERT_TRUE(whole.has_value()) << input;
-  ASSERT_TRUE(inPieces.has_value()) << input;
-  EXPECT_EQ(expected, *whole) << input;
-  EXPECT_EQ(expected, *inPieces) << input;
+  const std::optional<std::string> onePass = c.renderInOnePass(input);
+  ASSERT_TRUE(onePass.has_value()) << input;
+  EXPECT_EQ(c.renderByRereading(input), *onePass) << input;
 }
 
 TEST(OnePass, GoldenCasesUnderEveryOptionSet) {
@@ -104,6 +100,8 @@ const Awkward kAwkward[] = {
     {"<b>a\0b</b> c\0 <style>p{}</style> d"sv, true},
     {"[a](<javascript:alert(1)>) <a href=\"javascript:x\">y</a> ![i](data:x)"sv, false},
     {"<a href=\"/x\">[nested](http://e.com/)</a> and [a [b](c) d](e)"sv, false},
+    {"1/2, 3/4 and 22/7 \"q\" 'a' `b` ``c'' (c) (tm) -- --- ... &rsquo; &amp;rsquo; &notin x\r\ny"sv, false},
+    {"[link with a note[^n]](http://e.com/) <b>x</b>\n\n[^n]: the note"sv, false},
 };
 
 TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
@@ -117,9 +115,10 @@ TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
   }
 }
 
-// Large documents go block by block, through every entry: blocks of every
-// kind, author HTML that switches to plain HTML part of the way down, and
-// a long last block.
+// Large documents, through every entry: blocks of every kind, author HTML
+// part of the way down (read, then not read again once nothing it left
+// bears on what follows), HTML that switches to plain HTML, a long last
+// block.
 TEST(OnePass, LargeDocumentsBlockByBlock) {
   std::string plain;
   for (int i = 0; i < 3000; ++i) {
@@ -127,9 +126,10 @@ TEST(OnePass, LargeDocumentsBlockByBlock) {
              std::to_string(i) + ") <b>bold</b>\n\n- item\n- item 'two'\n\n";
   }
   const std::string switching = plain + "x <style> y\n\n" + plain;
+  const std::string readPartly = plain + "<div>\n<b>x</b>\n</div>\n\n<i>open\n\n" + plain;
   const std::string longLast = plain + std::string(300000, 'w') + " <i>end</i>";
   const quorbel::Configuration& program = quorbel::programConfiguration();
-  for (const std::string* input : std::vector<const std::string*>{&plain, &switching, &longLast}) {
+  for (const std::string* input : std::vector<const std::string*>{&plain, &switching, &readPartly, &longLast}) {
     expectOnePassAgrees(program, *input);
     const std::string expected = program.renderByRereading(*input);
     EXPECT_EQ(expected, program.render(*input));
