@@ -73,22 +73,22 @@ namespace {
 // with `take`, the output goes to it block by block.
 std::string convert(std::string_view input, Renderer* renderer, int extensions,
                     const LaterGrowth& growth, OutputTaker* take,
-                    size_t handOverSize = 0) {
+                    OutputEditor* edit = nullptr) {
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size(), growth);
   std::string text = p.firstPass(input);
-  return p.secondPass(text, take, handOverSize);
+  return p.secondPass(text, take, edit);
 }
 
 std::string convertReleasing(std::string&& input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
-                             OutputTaker* take, size_t handOverSize = 0) {
+                             OutputTaker* take, OutputEditor* edit = nullptr) {
   std::string text = std::move(input);
   input.clear();
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, text.size(), growth);
   p.firstPassInPlace(text);
-  return p.secondPass(text, take, handOverSize);
+  return p.secondPass(text, take, edit);
 }
 
 }  // namespace
@@ -106,17 +106,31 @@ std::string MarkdownReleasingInput(std::string&& input, Renderer* renderer,
 
 std::string MarkdownInPieces(std::string_view input, Renderer* renderer,
                              int extensions, const LaterGrowth& growth,
-                             OutputTaker take, size_t handOverSize) {
-  return convert(input, renderer, extensions, growth, &take, handOverSize);
+                             OutputTaker take) {
+  return convert(input, renderer, extensions, growth, &take);
+}
+
+std::string MarkdownEditedAsWritten(std::string_view input, Renderer* renderer,
+                                    int extensions, const LaterGrowth& growth,
+                                    OutputEditor edit) {
+  return convert(input, renderer, extensions, growth, nullptr, &edit);
+}
+
+std::string MarkdownEditedAsWrittenReleasingInput(std::string&& input,
+                                                  Renderer* renderer,
+                                                  int extensions,
+                                                  const LaterGrowth& growth,
+                                                  OutputEditor edit) {
+  return convertReleasing(std::move(input), renderer, extensions, growth,
+                          nullptr, &edit);
 }
 
 std::string MarkdownInPiecesReleasingInput(std::string&& input,
                                            Renderer* renderer, int extensions,
                                            const LaterGrowth& growth,
-                                           OutputTaker take,
-                                           size_t handOverSize) {
+                                           OutputTaker take) {
   return convertReleasing(std::move(input), renderer, extensions, growth,
-                          &take, handOverSize);
+                          &take);
 }
 
 namespace {
@@ -440,15 +454,15 @@ constexpr size_t kInPiecesReservation = (size_t{4} << 20) - 4096;
 }  // namespace
 
 std::string parser::secondPass(std::string_view text, OutputTaker* take,
-                               size_t handOverSize) {
+                               OutputEditor* edit) {
   Buffer out;
   const size_t expected = text.size() + text.size() / 2;
   out.reserve(take ? std::min(expected, kInPiecesReservation) : expected);
   r->DocumentHeader(out);
-  if (take) {
+  if (take || edit) {
     document = &out;
     outputTaker = take;
-    this->handOverSize = handOverSize;
+    outputEditor = edit;
   }
   block(out, text);
   if ((flags & ExtFootnotes) && !notes.empty()) {

@@ -69,7 +69,7 @@ class parser {
   // when the whole output is returned at the end.
   const Buffer* document = nullptr;
   OutputTaker* outputTaker = nullptr;
-  size_t handOverSize = 0;
+  OutputEditor* outputEditor = nullptr;
   int maxNesting = 16;
   bool insideLink = false;
   // True while the footnote list at the end is being rendered.
@@ -99,12 +99,22 @@ class parser {
   void firstPassInPlace(std::string& text);
   // With `take`, the document's output goes to it block by block.
   std::string secondPass(std::string_view text, OutputTaker* take = nullptr,
-                         size_t handOverSize = 0);
+                         OutputEditor* edit = nullptr);
   // After a top-level block: hands the document's output over to the
-  // taker, when there is one and at least handOverSize bytes are waiting.
+  // taker, when there is one and enough is waiting. Handing over every
+  // small block would cost a call and a restart each; 16 KiB still stays
+  // in the cache between the two stages.
+  static constexpr size_t kHandOverSize = size_t{16} << 10;
+  // With an editor instead, it gets the whole buffer after every top-level
+  // block.
   void handOver(Buffer& out) {
-    if (outputTaker == nullptr || &out != document || nesting != 1) return;
-    if (out.size() < handOverSize || out.empty()) return;
+    if (&out != document || nesting != 1) return;
+    if (outputEditor != nullptr) {
+      if (!out.empty()) (*outputEditor)(out);
+      return;
+    }
+    if (outputTaker == nullptr) return;
+    if (out.size() < kHandOverSize) return;
     const size_t taken =
         (*outputTaker)(std::string_view(out.data(), out.size() - 1));
     if (taken > 0) out.erase(0, taken);

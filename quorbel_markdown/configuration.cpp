@@ -143,32 +143,30 @@ std::string Configuration::renderIntoSanitizer(size_t markdownSize,
   return stream.FinishReleasingInput(std::move(rest));
 }
 
-// The one pass: the renderer hands each top-level block to the sanitizer
-// as soon as it is written, and the sanitizer reads only the blocks that
-// hold something to read. A document with nothing to read is never copied.
+// The one pass: after each top-level block the sanitizer reads, where it
+// stands in the renderer's buffer, what the renderer wrote that needs
+// reading; the rest is already final and is never copied.
 template <class Render>
 std::optional<std::string> Configuration::renderOnePassIntoSanitizer(
-    size_t markdownSize, Render&& render) const {
+    Render&& render) const {
   markdown::PreparedState state;
   const std::unique_ptr<markdown::Renderer> renderer =
       markdown::NewPreparedHtmlRenderer(rendererFlags_, *elements_,
                                         *plainElements_, state);
-  sanitizer::PreparedStream stream(policy_, expectedHtmlSize(markdownSize),
-                                   state.switched, state.mustRead,
+  sanitizer::PreparedStream stream(policy_, state.switched, state.mustRead,
                                    /*readAll=*/!elements_->allTrusted());
-  std::string rest = render(renderer.get(), [&stream](std::string_view html) {
-    return stream.Take(html);
+  std::string html = render(renderer.get(), [&stream](std::string& buffer) {
+    stream.Edit(buffer);
   });
-  return stream.FinishReleasingInput(std::move(rest));
+  return stream.Finish(std::move(html));
 }
 
 std::optional<std::string> Configuration::renderInOnePass(
     std::string_view markdown) const {
   return renderOnePassIntoSanitizer(
-      markdown.size(),
-      [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
-        return markdown::MarkdownInPieces(markdown, renderer, extensions_,
-                                          growth_, take, /*handOverSize=*/0);
+      [&](markdown::Renderer* renderer, markdown::OutputEditor edit) {
+        return markdown::MarkdownEditedAsWritten(markdown, renderer,
+                                                 extensions_, growth_, edit);
       });
 }
 
@@ -201,11 +199,9 @@ std::string Configuration::renderReleasingInput(std::string&& markdown) const {
     return render(input);
   }
   std::optional<std::string> html = renderOnePassIntoSanitizer(
-      markdown.size(),
-      [&](markdown::Renderer* renderer, markdown::OutputTaker take) {
-        return markdown::MarkdownInPiecesReleasingInput(
-            std::move(markdown), renderer, extensions_, growth_, take,
-            /*handOverSize=*/0);
+      [&](markdown::Renderer* renderer, markdown::OutputEditor edit) {
+        return markdown::MarkdownEditedAsWrittenReleasingInput(
+            std::move(markdown), renderer, extensions_, growth_, edit);
       });
   // The input is gone: the renderer's switch to plain HTML is what makes
   // the one pass whole, and a fault there must not pass unseen.

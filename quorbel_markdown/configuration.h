@@ -65,11 +65,11 @@ class Configuration {
   // as it goes, into the sanitizer.
   template <class Render>
   std::string renderIntoSanitizer(size_t markdownSize, Render&& render) const;
-  // The same for the one pass: `render(renderer, take)` with a renderer
+  // The same for the one pass: `render(renderer, edit)`, an engine entry
+  // that lets the sanitizer edit its output as it goes, with a renderer
   // that writes prepared HTML.
   template <class Render>
-  std::optional<std::string> renderOnePassIntoSanitizer(size_t markdownSize,
-                                                        Render&& render) const;
+  std::optional<std::string> renderOnePassIntoSanitizer(Render&& render) const;
 
   SiteOptions options_;
   int extensions_;

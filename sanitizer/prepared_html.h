@@ -143,63 +143,50 @@ std::optional<std::string> FinishPreparedHtml(const Policy& policy,
                                               std::string_view prepared,
                                               bool switched);
 
-// FinishPreparedHtml for prepared HTML that its writer hands over piece by
-// piece (a Markdown engine, block by block), as SanitizingStream takes
-// plain HTML; the same bytes.
+// FinishPreparedHtml for prepared HTML that its writer is still writing
+// into one buffer (a Markdown engine, block by block): the stream turns the
+// buffer into the sanitized output where it stands. Same bytes.
 //
 // Prepared HTML that holds only trusted text and trusted tags without ids,
 // well nested, is its own sanitized form: nothing in it needs reading. The
-// writer says whether what it wrote since the last piece was handed over
-// holds anything to read, `mustRead`, which the stream clears when it has
-// read it. Pieces with nothing to read pass as they are (the writer keeps
-// them, while they are short, so that a short document is not copied at
-// all); a piece that must be read is read as FinishPreparedHtml reads, and
-// so is every later one until the reading is back where nothing it read
-// bears on what comes next. Each piece must end where the writer's own
-// elements are all closed (after a top-level block).
+// writer says whether what it wrote since the last call holds anything to
+// read, `mustRead`, which the stream clears when it has read it. What needs
+// no reading stays as it is, untouched; what must be read is read as
+// FinishPreparedHtml reads and its output put in its place, and so is
+// everything after it until the reading is back where nothing it read
+// bears on what comes next. Between two calls the writer must only append,
+// and each call must come where the writer's own elements are all closed
+// (after a top-level block).
 class PreparedStream {
  public:
   // `policy` must outlive the stream; `switched` and `mustRead` are the
-  // writer's flags, read at every call. With `readAll`, every piece is
-  // read. `expectedSize`, about how many bytes will come, sizes the output.
-  PreparedStream(const Policy& policy, size_t expectedSize,
-                 const bool& switched, bool& mustRead, bool readAll);
+  // writer's flags, read at every call. With `readAll`, everything is read.
+  PreparedStream(const Policy& policy, const bool& switched, bool& mustRead,
+                 bool readAll);
   ~PreparedStream();
   PreparedStream(const PreparedStream&) = delete;
   PreparedStream& operator=(const PreparedStream&) = delete;
 
-  // As SanitizingStream::Take: sanitizes what no later byte can change and
-  // returns how many bytes of `prepared`, from its start, it used.
-  size_t Take(std::string_view prepared);
+  // Sanitizes in place what `buffer` holds since the last call, but its
+  // last byte (which the writer may still look at).
+  void Edit(std::string& buffer);
 
-  // The output, `prepared` being the rest; nullopt as FinishPreparedHtml
-  // gives it. Call once, this or FinishReleasingInput.
-  std::optional<std::string> Finish(std::string_view prepared);
-  // Finish for a caller that gives the rest up: its pages go back to the
-  // kernel as the stream moves past them.
-  std::optional<std::string> FinishReleasingInput(std::string&& prepared);
+  // The whole buffer sanitized; nullopt as FinishPreparedHtml gives it.
+  // Call once.
+  std::optional<std::string> Finish(std::string&& buffer);
 
  private:
-  // How much the writer keeps unread before the stream copies it out.
-  static constexpr size_t kKeptUnread = size_t{16} << 10;
-
-  std::optional<std::string> finish(std::string&& prepared, bool releasing);
-  // Sizes the output once, before the first bytes go in.
-  void reserve(size_t more);
+  // Reads the buffer from done_ to `end`, putting the output in its place.
+  void read(std::string& buffer, size_t end, bool final);
 
   struct State;
   std::unique_ptr<State> state_;
-  const size_t expectedSize_;
   const bool& switched_;
   bool& mustRead_;
   const bool readAll_;
-  bool reading_ = false;   // reading goes on into the next piece
-  size_t unread_ = 0;      // bytes at the start that need no reading
+  size_t done_ = 0;        // bytes at the buffer's start in their final form
+  bool reading_ = false;   // reading goes on into what comes next
   bool leftOpen_ = false;  // untrusted HTML ran on; Finish gives nullopt
-  // As in SanitizingStream: nothing is used before the input is known not
-  // to be blank.
-  bool notBlank_ = false;
-  size_t blankChecked_ = 0;
 };
 
 }  // namespace sanitizer

@@ -485,10 +485,8 @@ class Run {
   // `prepared`, the input from where the last call stopped on, and returns
   // how many bytes it used, as take does; with `final`, all of it, and
   // finishes the output. kLeftOpen when untrusted HTML in it runs on into
-  // what follows it. `switched` as for FinishPreparedHtml; with `release`,
-  // the bytes passed are given back as the loop goes.
-  size_t prepared(std::string_view prepared, bool switched, bool final,
-                  InputRelease* release = nullptr);
+  // what follows it. `switched` as for FinishPreparedHtml.
+  size_t prepared(std::string_view prepared, bool switched, bool final);
 
   static constexpr size_t kLeftOpen = SIZE_MAX;
 
@@ -648,18 +646,12 @@ size_t Run::loop(std::string_view html, InputRelease* release,
   }
 }
 
-size_t Run::prepared(std::string_view in, bool switched, bool final,
-                     InputRelease* release) {
+size_t Run::prepared(std::string_view in, bool switched, bool final) {
   if (plain_) return plainAfterSwitch(in, final);
   const char* const s = in.data();
   const size_t n = in.size();
-  size_t releaseAt = release ? release->nextPosition() : SIZE_MAX;
   size_t pos = 0;
   while (pos < n) {
-    if (pos >= releaseAt) [[unlikely]] {
-      release->release(pos);
-      releaseAt = release->nextPosition();
-    }
     const void* found = std::memchr(s + pos, '<', n - pos);
     if (found == nullptr) {
       // Text up to the end waits for what comes after it, which could
@@ -1015,101 +1007,47 @@ struct PreparedStream::State {
   explicit State(const Policy& p) : run(p, out) {}
 };
 
-PreparedStream::PreparedStream(const Policy& policy, size_t expectedSize,
-                               const bool& switched, bool& mustRead,
-                               bool readAll)
+PreparedStream::PreparedStream(const Policy& policy, const bool& switched,
+                               bool& mustRead, bool readAll)
     : state_(std::make_unique<State>(policy)),
-      expectedSize_(expectedSize),
       switched_(switched),
       mustRead_(mustRead),
       readAll_(readAll) {}
 
 PreparedStream::~PreparedStream() = default;
 
-size_t PreparedStream::Take(std::string_view prepared) {
-  if (leftOpen_) return prepared.size();
-  for (; !notBlank_ && blankChecked_ < prepared.size(); ++blankChecked_) {
-    notBlank_ = static_cast<unsigned char>(prepared[blankChecked_]) < 0x80 &&
-                unicode::whiteSpaceLength(prepared, blankChecked_) == 0;
-  }
-  if (!notBlank_) return 0;
-  std::string& out = state_->out;
+void PreparedStream::Edit(std::string& buffer) {
+  if (leftOpen_ || buffer.empty()) return;
+  const size_t end = buffer.size() - 1;
   if (!reading_ && !mustRead_ && !readAll_) {
-    // Nothing to read: the writer keeps its bytes until there are enough
-    // to copy at once, or they are all there is.
-    if (prepared.size() < kKeptUnread) {
-      unread_ = prepared.size();
-      return 0;
-    }
-    reserve(prepared.size());
-    out.append(prepared);
-    unread_ = 0;
-    return prepared.size();
+    done_ = end;
+    return;
   }
-  size_t from = 0;
-  if (!reading_) {
-    reserve(prepared.size());
-    out.append(prepared.substr(0, unread_));
-    from = unread_;
-    reading_ = true;
-  }
-  unread_ = 0;
+  read(buffer, end, /*final=*/false);
+}
+
+void PreparedStream::read(std::string& buffer, size_t end, bool final) {
   mustRead_ = false;
-  const size_t used =
-      state_->run.prepared(prepared.substr(from), switched_, /*final=*/false);
+  std::string& out = state_->out;
+  out.clear();
+  const std::string_view region(buffer.data() + done_, end - done_);
+  const size_t used = state_->run.prepared(region, switched_, final);
   if (used == Run::kLeftOpen) {
     leftOpen_ = true;
-    return prepared.size();
+    return;
   }
-  if (from + used == prepared.size() && state_->run.idle() && !readAll_) {
-    reading_ = false;
-  }
-  return from + used;
+  buffer.replace(done_, used, out);
+  done_ += out.size();
+  reading_ = readAll_ || used < region.size() || !state_->run.idle();
 }
 
-void PreparedStream::reserve(size_t more) {
-  std::string& out = state_->out;
-  if (out.capacity() == 0) out.reserve(outputRoom(std::max(expectedSize_, more)));
-}
-
-std::optional<std::string> PreparedStream::finish(std::string&& prepared,
-                                                  bool releasing) {
+std::optional<std::string> PreparedStream::Finish(std::string&& buffer) {
   if (leftOpen_) return std::nullopt;
-  std::string& out = state_->out;
-  if (!reading_ && !mustRead_ && !readAll_) {
-    // Nothing was read: the writer's bytes are the output.
-    if (out.empty()) return std::move(prepared);
-    out.append(prepared);
-    return std::move(out);
+  if (reading_ || mustRead_ || readAll_) {
+    read(buffer, buffer.size(), /*final=*/true);
+    if (leftOpen_) return std::nullopt;
   }
-  size_t from = 0;
-  if (!reading_) {
-    from = unread_;
-  }
-  out.reserve(out.size() + outputRoom(prepared.size()));
-  out.append(prepared, 0, from);
-  std::optional<InputRelease> release;
-  if (releasing) release.emplace(prepared);
-  if (state_->run.prepared(std::string_view(prepared).substr(from), switched_,
-                           /*final=*/true,
-                           release ? &*release : nullptr) == Run::kLeftOpen) {
-    return std::nullopt;
-  }
-  return std::move(out);
-}
-
-std::optional<std::string> PreparedStream::Finish(std::string_view prepared) {
-  if (!leftOpen_ && !notBlank_ && isBlank(prepared)) {
-    return std::string(prepared);
-  }
-  return finish(std::string(prepared), false);
-}
-
-std::optional<std::string> PreparedStream::FinishReleasingInput(
-    std::string&& prepared) {
-  std::string input = std::move(prepared);
-  if (!leftOpen_ && !notBlank_ && isBlank(input)) return input;
-  return finish(std::move(input), true);
+  return std::move(buffer);
 }
 
 std::string Policy::SanitizeBytes(std::string_view html) const {
