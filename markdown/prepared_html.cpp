@@ -58,6 +58,8 @@ PreparedElements::PreparedElements(const sanitizer::Policy& policy,
         "&frasl;"}) {
     Reference r{html, {}};
     AppendPreparedHtmlText(r.prepared, html);
+    referencesByLetter[html[1] - 'a'].push_back(
+        static_cast<uint8_t>(typographyReferences.size()));
     typographyReferences.push_back(std::move(r));
   }
   sanitizer::AppendPreparedText(apostrophe, "'");
@@ -488,14 +490,8 @@ class PreparedHtml : public Html {
           out.append(e_->apostrophe);
           break;
         case '&': {
-          const PreparedElements::Reference* known = nullptr;
-          for (const PreparedElements::Reference& r :
-               e_->typographyReferences) {
-            if (html.substr(i).starts_with(r.html)) {
-              known = &r;
-              break;
-            }
-          }
+          const PreparedElements::Reference* known =
+              e_->typographyReference(html.substr(i));
           if (known == nullptr) {
             // Not typography's own: the sanitizer decodes the rest.
             AppendPreparedHtmlText(out, html.substr(i));

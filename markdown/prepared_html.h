@@ -5,6 +5,7 @@
 // untrusted. The sanitizer then reads only those. Internal to the library.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ struct PreparedElements {
   };
   std::vector<Reference> typographyReferences;
   std::string apostrophe;
+  // The reference of typographyReferences that `html` starts with, if any.
+  const Reference* typographyReference(std::string_view html) const {
+    if (html.size() < 2 || html[1] < 'a' || html[1] > 'z') return nullptr;
+    for (const uint8_t k : referencesByLetter[html[1] - 'a']) {
+      if (html.starts_with(typographyReferences[k].html)) {
+        return &typographyReferences[k];
+      }
+    }
+    return nullptr;
+  }
+  // Indexes into typographyReferences by the letter after the '&'.
+  std::vector<uint8_t> referencesByLetter[26];
 
   const sanitizer::Policy& policy;
   // For start tags with attributes.

@@ -65,9 +65,11 @@ class PreparedTag {
               bool trusting = true);
 
   // "<name>", "<name/>" ("<name />" untrusted) and "</name>".
-  void start(std::string& out) const { out.append(start_); }
-  void selfClosing(std::string& out) const { out.append(selfClosing_); }
-  void end(std::string& out) const { out.append(end_); }
+  void start(std::string& out) const { out.append(start_.data(), start_.size()); }
+  void selfClosing(std::string& out) const {
+    out.append(selfClosing_.data(), selfClosing_.size());
+  }
+  void end(std::string& out) const { out.append(end_.data(), end_.size()); }
 
   // Whether all three are written trusted; whether the end tag is.
   bool trusted() const { return trusted_ && endTrusted_; }

@@ -18,20 +18,23 @@ bool isAsciiLetter(char c) {
 // hexadecimal digits. '+' stays '+'.
 bool percentDecode(std::string_view text, std::string& out) {
   out.clear();
+  size_t i = text.find('%');
+  if (i == std::string_view::npos) {
+    out.assign(text);
+    return true;
+  }
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '%') {
-      out.push_back(c);
-      continue;
-    }
+  size_t run = 0;
+  for (; i != std::string_view::npos; i = text.find('%', run)) {
+    out.append(text.data() + run, i - run);
     if (i + 2 >= text.size()) return false;
     int hi = ascii::hexValue(static_cast<unsigned char>(text[i + 1]));
     int lo = ascii::hexValue(static_cast<unsigned char>(text[i + 2]));
     if (hi < 0 || lo < 0) return false;
     out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
+    run = i + 3;
   }
+  out.append(text.data() + run, text.size() - run);
   return true;
 }
 
