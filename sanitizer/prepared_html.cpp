@@ -29,6 +29,7 @@ void AppendPreparedUntrusted(std::string& out, std::string_view html) {
 bool PreparedUntrustedRunsOn(std::string_view html) {
   if (html.empty() || html[0] != '<' || !opensMarkup(html, 0)) return true;
   Tokenizer tokenizer(html);
+  tokenizer.dropAttributes();
   while (tokenizer.next() != TokenType::EndOfInput) {
   }
   return tokenizer.endedInsideToken();

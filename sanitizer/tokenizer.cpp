@@ -483,7 +483,7 @@ bool Tokenizer::readTag(bool endTag) {
     token_.type = TokenType::EndTag;
     return true;
   }
-  if (count) {
+  if (count && keepAttributes_) {
     token_.attributes.reserve(count);
     readAttributes(nameEnd, &token_.attributes, count);
   }

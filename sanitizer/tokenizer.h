@@ -57,6 +57,10 @@ class Tokenizer {
   // A tokenizer for input that arrives later, through continueWith.
   Tokenizer() = default;
 
+  // Tags then come without their attributes: for a reader that only needs
+  // to know where tokens end.
+  void dropAttributes() { keepAttributes_ = false; }
+
   // The input goes on: `input` holds its bytes from position() on, and
   // reading resumes at its first byte (position() is 0 again). What spans
   // tokens, the pending text of a raw-text element, carries over. `input`
@@ -158,6 +162,7 @@ class Tokenizer {
   std::string_view tagSource_;
   // The last token was ended by the end of the input (endedInsideToken).
   bool cut_ = false;
+  bool keepAttributes_ = true;
   // Set after a raw-text start tag: the next token is its text up to the
   // matching end tag.
   std::string rawTag_;
