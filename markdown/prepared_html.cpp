@@ -128,7 +128,7 @@ class PreparedHtml : public Html {
   PreparedHtml(int flags, const PreparedElements& elements,
                const PreparedElements& plainElements, PreparedState& state)
       : Html(flags, "", "", {}),
-        e_(&elements),
+        elements_(elements),
         plainElements_(plainElements),
         state_(state),
         switched_(state.switched),
@@ -164,7 +164,7 @@ class PreparedHtml : public Html {
     // The text as the HTML renderer wrote it, references and all.
     const size_t close = scratch_.rfind('<');
     writeHtmlText(out, std::string_view(scratch_).substr(open, close - open));
-    e_->a.end(out);
+    e().a.end(out);
   }
 
   void BlockCode(Buffer& out, std::string_view text,
@@ -174,9 +174,9 @@ class PreparedHtml : public Html {
     Html::BlockCode(scratch_, "", lang);
     const size_t open = scratch_.find("<code");
     const size_t openEnd = scratch_.find('>', open) + 1;
-    e_->pre.start(out);
+    e().pre.start(out);
     if (openEnd == open + 6) {
-      e_->code.start(out);
+      e().code.start(out);
     } else if (switched_) {
       AppendPreparedUntrusted(
           out, std::string_view(scratch_).substr(open, openEnd - open));
@@ -189,8 +189,8 @@ class PreparedHtml : public Html {
       written(tags_.write(out, false));
     }
     writeText(out, text);
-    e_->code.end(out);
-    e_->pre.end(out);
+    e().code.end(out);
+    e().pre.end(out);
     out.push_back('\n');
   }
 
@@ -203,30 +203,30 @@ class PreparedHtml : public Html {
 
   void BlockQuote(Buffer& out, std::string_view text) override {
     doubleSpace(out);
-    e_->blockquote.start(out);
+    e().blockquote.start(out);
     out.push_back('\n');
     out.append(text);
-    e_->blockquote.end(out);
+    e().blockquote.end(out);
     out.push_back('\n');
   }
 
   void CodeSpan(Buffer& out, std::string_view text) override {
-    e_->code.start(out);
+    e().code.start(out);
     writeText(out, text);
-    e_->code.end(out);
+    e().code.end(out);
   }
 
   void DoubleEmphasis(Buffer& out, std::string_view text) override {
-    e_->strong.start(out);
+    e().strong.start(out);
     out.append(text);
-    e_->strong.end(out);
+    e().strong.end(out);
   }
 
   void Emphasis(Buffer& out, std::string_view text) override {
     if (text.empty()) return;
-    e_->em.start(out);
+    e().em.start(out);
     out.append(text);
-    e_->em.end(out);
+    e().em.end(out);
   }
 
   void Entity(Buffer& out, std::string_view entity) override {
@@ -247,9 +247,9 @@ class PreparedHtml : public Html {
                {{"class", "footnote-return"}, {"href", "#fnref:" + slug}});
       written(appendGenerated(out, parameters.FootnoteReturnLinkContents,
                               switched_));
-      e_->a.end(out);
+      e().a.end(out);
     }
-    e_->li.end(out);
+    e().li.end(out);
     out.push_back('\n');
   }
 
@@ -258,8 +258,8 @@ class PreparedHtml : public Html {
     startTag(out, "sup", {{"class", "footnote-ref"}, {"id", "fnref:" + slug}});
     startTag(out, "a", {{"rel", "footnote"}, {"href", "#fn:" + slug}});
     out.append(std::to_string(id));
-    e_->a.end(out);
-    e_->sup.end(out);
+    e().a.end(out);
+    e().sup.end(out);
   }
 
   void Footnotes(Buffer& out, ContentCallback text) override {
@@ -267,20 +267,20 @@ class PreparedHtml : public Html {
     out.push_back('\n');
     HRule(out);
     List(out, text, ListTypeOrdered);
-    e_->div.end(out);
+    e().div.end(out);
     out.push_back('\n');
   }
 
   void HRule(Buffer& out) override {
     doubleSpace(out);
-    voidElement(out, e_->hr);
+    voidElement(out, e().hr);
   }
 
   void Header(Buffer& out, ContentCallback text, int level,
               std::string_view id) override {
     const size_t marker = out.size();
     doubleSpace(out);
-    const sanitizer::PreparedTag& tag = e_->heading(level);
+    const sanitizer::PreparedTag& tag = e().heading(level);
     if (id.empty()) {
       tag.start(out);
     } else {
@@ -328,7 +328,7 @@ class PreparedHtml : public Html {
     out.push_back('\n');
   }
 
-  void LineBreak(Buffer& out) override { voidElement(out, e_->br); }
+  void LineBreak(Buffer& out) override { voidElement(out, e().br); }
 
   void Link(Buffer& out, std::string_view link, std::string_view title,
             std::string_view content) override {
@@ -353,19 +353,19 @@ class PreparedHtml : public Html {
       if (!state_.mustRead && holdsLink(content)) state_.mustRead = true;
     }
     out.append(content);
-    e_->a.end(out);
+    e().a.end(out);
   }
 
   void List(Buffer& out, ContentCallback text, int listFlags) override {
     const size_t marker = out.size();
     const bool ordered = (listFlags & ListTypeOrdered) != 0;
     doubleSpace(out);
-    (ordered ? e_->ol : e_->ul).start(out);
+    (ordered ? e().ol : e().ul).start(out);
     if (!text()) {
       out.resize(marker);
       return;
     }
-    (ordered ? e_->ol : e_->ul).end(out);
+    (ordered ? e().ol : e().ul).end(out);
     out.push_back('\n');
   }
 
@@ -373,9 +373,9 @@ class PreparedHtml : public Html {
     if (itemFlags & (ListItemContainsBlock | ListItemBeginningOfList)) {
       doubleSpace(out);
     }
-    e_->li.start(out);
+    e().li.start(out);
     out.append(text);
-    e_->li.end(out);
+    e().li.end(out);
     out.push_back('\n');
   }
 
@@ -392,12 +392,12 @@ class PreparedHtml : public Html {
   void Paragraph(Buffer& out, ContentCallback text) override {
     const size_t marker = out.size();
     doubleSpace(out);
-    e_->p.start(out);
+    e().p.start(out);
     if (!text()) {
       out.resize(marker);
       return;
     }
-    e_->p.end(out);
+    e().p.end(out);
     out.push_back('\n');
   }
 
@@ -409,46 +409,46 @@ class PreparedHtml : public Html {
   }
 
   void StrikeThrough(Buffer& out, std::string_view text) override {
-    e_->del.start(out);
+    e().del.start(out);
     out.append(text);
-    e_->del.end(out);
+    e().del.end(out);
   }
 
   void Table(Buffer& out, std::string_view header, std::string_view body,
              const std::vector<int>&) override {
     doubleSpace(out);
-    e_->table.start(out);
+    e().table.start(out);
     out.push_back('\n');
-    e_->thead.start(out);
+    e().thead.start(out);
     out.push_back('\n');
     out.append(header);
-    e_->thead.end(out);
+    e().thead.end(out);
     out.append("\n\n");
-    e_->tbody.start(out);
+    e().tbody.start(out);
     out.push_back('\n');
     out.append(body);
-    e_->tbody.end(out);
+    e().tbody.end(out);
     out.push_back('\n');
-    e_->table.end(out);
+    e().table.end(out);
     out.push_back('\n');
   }
 
   void TableCell(Buffer& out, std::string_view text, int align) override {
-    cell(out, text, align, e_->td, "td");
+    cell(out, text, align, e().td, "td");
   }
 
   void TableHeaderCell(Buffer& out, std::string_view text,
                        int align) override {
-    cell(out, text, align, e_->th, "th");
+    cell(out, text, align, e().th, "th");
   }
 
   void TableRow(Buffer& out, std::string_view text) override {
     doubleSpace(out);
-    e_->tr.start(out);
+    e().tr.start(out);
     out.push_back('\n');
     out.append(text);
     out.push_back('\n');
-    e_->tr.end(out);
+    e().tr.end(out);
     out.push_back('\n');
   }
 
@@ -459,11 +459,11 @@ class PreparedHtml : public Html {
   }
 
   void TripleEmphasis(Buffer& out, std::string_view text) override {
-    e_->strong.start(out);
-    e_->em.start(out);
+    e().strong.start(out);
+    e().em.start(out);
     out.append(text);
-    e_->em.end(out);
-    e_->strong.end(out);
+    e().em.end(out);
+    e().strong.end(out);
   }
 
  private:
@@ -487,11 +487,11 @@ class PreparedHtml : public Html {
       run = i + 1;
       switch (html[i]) {
         case '\'':
-          out.append(e_->apostrophe);
+          out.append(e().apostrophe);
           break;
         case '&': {
           const PreparedElements::Reference* known =
-              e_->typographyReference(html.substr(i));
+              e().typographyReference(html.substr(i));
           if (known == nullptr) {
             // Not typography's own: the sanitizer decodes the rest.
             AppendPreparedHtmlText(out, html.substr(i));
@@ -508,7 +508,7 @@ class PreparedHtml : public Html {
           const bool end = tag[1] == '/';
           const std::string_view name = tag.substr(end ? 2 : 1, 3);
           const sanitizer::PreparedTag& element =
-              name == "sup" ? e_->sup : e_->sub;
+              name == "sup" ? e().sup : e().sub;
           if (name != "sup" && name != "sub") {
             untrustedTag(out, tag);
           } else if (end) {
@@ -556,7 +556,6 @@ class PreparedHtml : public Html {
     if (sanitizer::PreparedUntrustedRunsOn(html)) {
       sanitizer::AppendPreparedSwitch(out);
       switched_ = true;
-      e_ = &plainElements_;
     }
     untrustedTag(out, html);
   }
@@ -638,7 +637,14 @@ class PreparedHtml : public Html {
     if (flags & RenderHrefTargetBlank) tags_.attribute("target", "_blank");
   }
 
-  const PreparedElements* e_;
+  // The tags to write: the trusting ones, or those of plain HTML while
+  // switched (which the sanitizer may end, where nothing the plain HTML
+  // left bears on what follows).
+  const PreparedElements& e() const {
+    return switched_ ? plainElements_ : elements_;
+  }
+
+  const PreparedElements& elements_;
   const PreparedElements& plainElements_;
   PreparedState& state_;
   bool& switched_;

@@ -63,7 +63,8 @@ struct PreparedElements {
 // What a prepared HTML renderer has written so far, for the sanitizer
 // (sanitizer::PreparedStream).
 struct PreparedState {
-  // It switched to plain HTML.
+  // It writes plain HTML; the sanitizer clears it where the plain HTML has
+  // left no token open, and the renderer goes back to prepared HTML.
   bool switched = false;
   // The sanitizer must read it: it wrote untrusted HTML (the author's, or a
   // tag of its own the sanitizer must decide on), an id that must not

@@ -162,8 +162,11 @@ std::optional<std::string> FinishPreparedHtml(const Policy& policy,
 class PreparedStream {
  public:
   // `policy` must outlive the stream; `switched` and `mustRead` are the
-  // writer's flags, read at every call. With `readAll`, everything is read.
-  PreparedStream(const Policy& policy, const bool& switched, bool& mustRead,
+  // writer's flags, read at every call. The stream clears `switched` where
+  // the plain HTML after a switch has left no token open, and the writer
+  // writes prepared HTML again from there. With `readAll`, everything is
+  // read.
+  PreparedStream(const Policy& policy, bool& switched, bool& mustRead,
                  bool readAll);
   ~PreparedStream();
   PreparedStream(const PreparedStream&) = delete;
@@ -183,7 +186,7 @@ class PreparedStream {
 
   struct State;
   std::unique_ptr<State> state_;
-  const bool& switched_;
+  bool& switched_;
   bool& mustRead_;
   const bool readAll_;
   size_t done_ = 0;        // bytes at the buffer's start in their final form

@@ -499,10 +499,24 @@ class Run {
            !plain_ && !tokenizer_.endedInsideToken();
   }
 
+  // Whether the plain HTML after a switch has been read up to where it
+  // stands, with no token or raw-text element left open: what follows may
+  // be read as prepared HTML again (leavePlain), whatever elements are
+  // still open, which the tag stack goes on keeping.
+  bool plainDone() const {
+    return plain_ && plainHtml_.empty() && !tokenizer_.endedInsideToken();
+  }
+  void leavePlain() {
+    plain_ = false;
+    plainWaitFor_ = 0;
+  }
+
  private:
   enum class Reading {
-    Whole,      // the rest of the input
-    Piece,      // a piece, more to come
+    Whole,       // the rest of the input
+    Piece,       // a piece, more to come
+    PlainPiece,  // a piece of plain HTML after a switch, ending where a
+                 // block of the writer's does
     Untrusted,  // untrusted HTML amid prepared HTML
   };
   // The token loop. Reading::Untrusted reads `html`, whose first
@@ -556,9 +570,17 @@ size_t Run::loop(std::string_view html, InputRelease* release,
     }
     const Tokenizer::Mark before = tokenizer.mark();
     const TokenType type = tokenizer.next();
-    if constexpr (kReading == Reading::Piece) {
+    if constexpr (kReading == Reading::Piece ||
+                  kReading == Reading::PlainPiece) {
+      // A markup token closed by its own end, at the end of a piece that
+      // ends where a block does, is whole: what comes next cannot change
+      // it. Anything else that reaches the end waits.
+      const bool whole = kReading == Reading::PlainPiece &&
+                         type != TokenType::EndOfInput &&
+                         type != TokenType::Text &&
+                         !tokenizer.endedInsideToken();
       if (type == TokenType::EndOfInput ||
-          tokenizer.position() == html.size()) {
+          (tokenizer.position() == html.size() && !whole)) {
         tokenizer.restore(before);
         return tokenizer.position();
       }
@@ -745,7 +767,7 @@ size_t Run::plainAfterSwitch(std::string_view rest, bool final) {
     plainHtml_.clear();
   } else if (plainHtml_.size() >= plainWaitFor_) {
     tokenizer_.continueWith(plainHtml_);
-    const size_t used = loop<Reading::Piece>(plainHtml_, nullptr);
+    const size_t used = loop<Reading::PlainPiece>(plainHtml_, nullptr);
     plainHtml_.erase(0, used);
     plainWaitFor_ = 2 * plainHtml_.size();
   }
@@ -1007,7 +1029,7 @@ struct PreparedStream::State {
   explicit State(const Policy& p) : run(p, out) {}
 };
 
-PreparedStream::PreparedStream(const Policy& policy, const bool& switched,
+PreparedStream::PreparedStream(const Policy& policy, bool& switched,
                                bool& mustRead, bool readAll)
     : state_(std::make_unique<State>(policy)),
       switched_(switched),
@@ -1038,6 +1060,13 @@ void PreparedStream::read(std::string& buffer, size_t end, bool final) {
   }
   buffer.replace(done_, used, out);
   done_ += out.size();
+  if (final) return;
+  // Plain HTML read to the end with no token left open: the writer goes
+  // back to prepared HTML.
+  if (used == region.size() && state_->run.plainDone()) {
+    state_->run.leavePlain();
+    switched_ = false;
+  }
   reading_ = readAll_ || used < region.size() || !state_->run.idle();
 }
 

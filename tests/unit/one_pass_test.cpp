@@ -117,8 +117,8 @@ TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
 
 // Large documents, through every entry: blocks of every kind, author HTML
 // part of the way down (read, then not read again once nothing it left
-// bears on what follows), HTML that switches to plain HTML, a long last
-// block.
+// bears on what follows), HTML that switches to plain HTML for good or
+// until its raw text ends, a long last block.
 TEST(OnePass, LargeDocumentsBlockByBlock) {
   std::string plain;
   for (int i = 0; i < 3000; ++i) {
@@ -127,9 +127,11 @@ TEST(OnePass, LargeDocumentsBlockByBlock) {
   }
   const std::string switching = plain + "x <style> y\n\n" + plain;
   const std::string readPartly = plain + "<div>\n<b>x</b>\n</div>\n\n<i>open\n\n" + plain;
+  const std::string switchingBack = plain + "a <style>\np{}\n</style> b\n\n" + plain +
+                                    "<div>\nc <textarea>\n\n*d*\n\n</textarea>\n" + plain;
   const std::string longLast = plain + std::string(300000, 'w') + " <i>end</i>";
   const quorbel::Configuration& program = quorbel::programConfiguration();
-  for (const std::string* input : std::vector<const std::string*>{&plain, &switching, &readPartly, &longLast}) {
+  for (const std::string* input : std::vector<const std::string*>{&plain, &switching, &readPartly, &switchingBack, &longLast}) {
     expectOnePassAgrees(program, *input);
     const std::string expected = program.renderByRereading(*input);
     EXPECT_EQ(expected, program.render(*input));
