@@ -196,6 +196,14 @@ bool Balancer::isVoid(std::string_view name) {
   return isVoidKind(lookup(name).kind);
 }
 
+bool Balancer::takesBalancedRun() const {
+  if (stack_.empty()) return true;
+  return mode() == Mode::InBody && stack_.size() <= kMaxDepth / 2 &&
+         counts_[static_cast<size_t>(Kind::P)] == 0 &&
+         counts_[static_cast<size_t>(Kind::A)] == 0 &&
+         stack_.back().kind != Kind::Heading;
+}
+
 Balancer::Mode Balancer::mode() const {
   return stack_.empty() ? Mode::InBody : stack_.back().mode;
 }

@@ -77,6 +77,14 @@ class Balancer {
   // Whether no element is open.
   bool empty() const { return stack_.empty(); }
 
+  // Whether any balanced run of tags (every element it opens it closes,
+  // innermost first) of elements with their own content rules kept inside
+  // it (lists with their items, tables with their parts, no forms, buttons,
+  // ruby or options), at most kMaxDepth / 2 deep, would pass here unchanged
+  // and leave the open elements as they are: the body's rules apply, and
+  // no open paragraph, link or heading on top could be closed by it.
+  bool takesBalancedRun() const;
+
   // isVoidElement(name), for a name given as to start().
   bool isVoid(std::string_view name);
 

@@ -491,18 +491,25 @@ class Run {
   static constexpr size_t kLeftOpen = SIZE_MAX;
 
   // Whether nothing read so far bears on what comes next but the ids seen:
-  // no element open, no end tag awaited, no content skipped, no token or
-  // plain HTML pending. The prepared HTML after such a point may pass
-  // unread, and reading may take up again further on.
+  // the elements still open take any balanced run of tags as it is, no
+  // content is skipped, no token or plain HTML is pending.
+  // The prepared HTML after such a point may pass unread, and reading may
+  // take up again further on. End tags the input still owes for elements
+  // whose start tag was dropped do not count: the writer's own end tags,
+  // which come after its own start tags in the same block, always meet
+  // their own start first.
   bool idle() const {
-    return balancer_.empty() && nesting_.empty() && !skipElementContent_ &&
-           !plain_ && !tokenizer_.endedInsideToken();
+    return balancer_.takesBalancedRun() && !skipElementContent_ && !plain_ &&
+           !tokenizer_.endedInsideToken();
   }
 
   // Whether the plain HTML after a switch has been read up to where it
   // stands, with no token or raw-text element left open: what follows may
   // be read as prepared HTML again (leavePlain), whatever elements are
   // still open, which the tag stack goes on keeping.
+  // Whether no element is open.
+  bool closed() const { return balancer_.empty(); }
+
   bool plainDone() const {
     return plain_ && plainHtml_.empty() && !tokenizer_.endedInsideToken();
   }
@@ -800,7 +807,11 @@ void Run::trustedTag(std::string_view tag) {
     return;
   }
   const bool selfClosing = tag.ends_with("/>");
-  const size_t nameEnd = tag.find_first_of(" />", 1);
+  // The name ends at a space, a '/' or the '>' (the sanitizer's own form).
+  size_t nameEnd = 1;
+  while (tag[nameEnd] != ' ' && tag[nameEnd] != '/' && tag[nameEnd] != '>') {
+    ++nameEnd;
+  }
   const elementRules& element = rules_.of(tag.substr(1, nameEnd - 1));
   const std::string& name = *element.name;
   const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
@@ -1072,7 +1083,8 @@ void PreparedStream::read(std::string& buffer, size_t end, bool final) {
 
 std::optional<std::string> PreparedStream::Finish(std::string&& buffer) {
   if (leftOpen_) return std::nullopt;
-  if (reading_ || mustRead_ || readAll_) {
+  // Elements the input left open are closed at the end.
+  if (reading_ || mustRead_ || readAll_ || !state_->run.closed()) {
     read(buffer, buffer.size(), /*final=*/true);
     if (leftOpen_) return std::nullopt;
   }
