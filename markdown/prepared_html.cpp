@@ -12,6 +12,7 @@
 
 #include "markdown/html_private.h"
 #include "markdown/links.h"
+#include "markdown/smartypants.h"
 #include "text/find_bytes.h"
 
 namespace markdown {
@@ -384,6 +385,9 @@ class PreparedHtml : public Html {
       writeText(out, text);
     } else if (switched_) {
       Smartypants(out, text);
+    } else if (smartypantsRewrites::find(text, 0) == text.size()) {
+      // Typography would write the text as it escapes it.
+      writeText(out, text);
     } else {
       typography(out, text);
     }

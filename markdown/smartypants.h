@@ -38,6 +38,14 @@ using smartypantsRenderer = std::array<smartCallback, 256>;
 using smartypantsTriggers =
     simd::byteSet<'1', '9', '"', '&', '\'', '(', '-', '.', '<', '`'>;
 
+// The trigger bytes whose callbacks may write something other than the
+// escaped text they are handed: every trigger but '&' and '<', which in
+// escaped text only ever begin "&amp;", "&lt;" and "&gt;" (a '"' would have
+// begun "&quot;", which is in this set). Text with none of these comes out
+// of the typographic pass as escaped as it went in.
+using smartypantsRewrites =
+    simd::byteSet<'1', '9', '"', '\'', '(', '-', '.', '`'>;
+
 // The table selected by the renderer flags RenderSmartyFractions,
 // RenderSmartyLatexDashes and RenderSmartyAngledQuotes (other bits ignored).
 // The eight possible tables are constants, shared.
