@@ -381,6 +381,7 @@ class PreparedHtml : public Html {
   }
 
   void NormalText(Buffer& out, std::string_view text) override {
+    switchBeforeCarriageReturn(out, text);
     if (!(flags & RenderSmartypants)) {
       writeText(out, text);
     } else if (switched_) {
@@ -537,6 +538,7 @@ class PreparedHtml : public Html {
   // Literal text, and text written as HTML (references but no markup): in
   // the sanitizer's form, or as the HTML renderer writes it once switched.
   void writeText(Buffer& out, std::string_view literal) {
+    switchBeforeCarriageReturn(out, literal);
     if (switched_) {
       attrEscape(out, literal);
     } else {
@@ -544,11 +546,24 @@ class PreparedHtml : public Html {
     }
   }
   void writeHtmlText(Buffer& out, std::string_view html) {
+    switchBeforeCarriageReturn(out, html);
     if (switched_) {
       out.append(html);
     } else {
       AppendPreparedHtmlText(out, html);
     }
+  }
+
+  // Text that ends with a carriage return: the sanitizer folds it, with a
+  // line feed the next piece of text may begin with, into one line feed,
+  // which only the plain HTML shows. The renderer switches to plain HTML
+  // before it (rare: line endings are mostly folded before the renderer
+  // sees them).
+  void switchBeforeCarriageReturn(Buffer& out, std::string_view text) {
+    if (switched_ || !text.ends_with('\r')) return;
+    sanitizer::AppendPreparedSwitch(out);
+    switched_ = true;
+    state_.mustRead = true;
   }
 
   // The author's HTML; first the switch to plain HTML when it could run on

@@ -115,6 +115,30 @@ TEST(OnePass, AuthorHtmlThatRunsOnSwitchesToPlainHtml) {
   }
 }
 
+// A carriage return that ends one piece of text and a line feed that begins
+// the next are one line ending to the sanitizer: the renderer, which writes
+// them apart, switches to plain HTML before it (a fuzzer's find: footnote
+// bodies keep the input's line endings).
+TEST(OnePass, CarriageReturnsAtTheEndOfText) {
+  const std::string input(
+      "txet[^1]\x0d" "\x0a" "[\xff" "\xff" "\xff" "\x02" ">n\x09" "\x0c" "\x01" "txet[^1]\x0a" "\x0a"
+      "[^1]::-ote</div[^1]\x0d" "\x0a" "[\xff" "\xff" "\xff" "\x02" ">n\x09" "\x0c" "\x01" "\x0d" ">\x0a");
+  SiteOptions found;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"hard_breaks", "false"}, {"typography", "false"}, {"footnotes", "true"},
+           {"heading_ids", "true"}, {"id_prefix", "user-content-"}}) {
+    quorbel::SetOption(found, name, value);
+  }
+  std::vector<SiteOptions> sets = optionSets();
+  sets.push_back(found);
+  for (const SiteOptions& options : sets) {
+    const Configuration c(options);
+    for (const std::string& text : {input, std::string("a[^n]\n\n[^n]: b[^n]\r\nc *d*\r\n\ne")}) {
+      expectOnePassAgrees(c, text);
+    }
+  }
+}
+
 // Large documents, through every entry: blocks of every kind, author HTML
 // part of the way down (read, then not read again once nothing it left
 // bears on what follows), HTML that switches to plain HTML for good or
