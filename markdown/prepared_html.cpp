@@ -4,6 +4,8 @@
 // untrusted, for the sanitizer to check.
 #include "markdown/prepared_html.h"
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -81,6 +83,15 @@ bool PreparedElements::allTrusted() const {
 }
 
 namespace {
+
+// The bytes of text that typography may replace or the sanitizer escapes.
+constexpr std::array<bool, 256> kSpecialWithTypography = [] {
+  std::array<bool, 256> table = sanitizer::kEscapedInText;
+  for (int c = 0; c < 256; ++c) {
+    table[c] = table[c] || smartypantsRewrites::contains(static_cast<unsigned char>(c));
+  }
+  return table;
+}();
 
 constexpr int kNotTaken =
     RenderSkipLinks | RenderSafelink | RenderToc | RenderCompletePage;
@@ -381,6 +392,23 @@ class PreparedHtml : public Html {
   }
 
   void NormalText(Buffer& out, std::string_view text) override {
+    // The engine hands text over in many short runs: one with no byte that
+    // typography replaces or the sanitizer escapes is copied here.
+    if (text.size() <= 8 && !switched_) {
+      const std::array<bool, 256>& special = (flags & RenderSmartypants)
+                                                 ? kSpecialWithTypography
+                                                 : sanitizer::kEscapedInText;
+      bool plain = true;
+      for (const char c : text) plain &= !special[static_cast<uint8_t>(c)];
+      if (plain) {
+        if (text.size() == 1) {
+          out.push_back(text[0]);
+        } else {
+          out.append(text.data(), text.size());
+        }
+        return;
+      }
+    }
     switchBeforeCarriageReturn(out, text);
     if (!(flags & RenderSmartypants)) {
       writeText(out, text);
@@ -542,7 +570,7 @@ class PreparedHtml : public Html {
     if (switched_) {
       attrEscape(out, literal);
     } else {
-      sanitizer::AppendPreparedText(out, literal);
+      sanitizer::AppendPreparedShortText(out, literal);
     }
   }
   void writeHtmlText(Buffer& out, std::string_view html) {

@@ -3,10 +3,19 @@
 // HTML already in that form (prepared_html.h). Internal to the library.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sanitizer {
+
+// The bytes appendEscaped writes as references, and CR, which text folds.
+inline constexpr std::array<bool, 256> kEscapedInText = [] {
+  std::array<bool, 256> table{};
+  for (const unsigned char c : {'&', '\'', '<', '>', '"', '\r'}) table[c] = true;
+  return table;
+}();
 
 // Appends decoded `text` with the six characters that could end a text run
 // or a quoted value ('&', '\'', '<', '>', '"', CR) written as references;

@@ -7,6 +7,7 @@
 
 #include "sanitizer/escape.h"
 #include "sanitizer/tokenizer.h"
+#include "text/ascii.h"
 
 namespace sanitizer {
 
@@ -28,6 +29,24 @@ void AppendPreparedUntrusted(std::string& out, std::string_view html) {
 
 bool PreparedUntrustedRunsOn(std::string_view html) {
   if (html.empty() || html[0] != '<' || !opensMarkup(html, 0)) return true;
+  // One tag without quotes, its first '>' its last byte, is one token that
+  // ends where the HTML does; it runs on only as a raw-text element's start.
+  const size_t n = html.size();
+  size_t i = 1;
+  while (i < n && html[i] != '>' && html[i] != '"' && html[i] != '\'') ++i;
+  if (i == n - 1 && html[i] == '>') {
+    if (html[1] == '/') return false;
+    char name[10];
+    size_t length = 0;
+    for (size_t k = 1; k < n && length < sizeof name; ++k) {
+      const unsigned char c = html[k];
+      if (ascii::isHtmlSpace(c) || c == '/' || c == '>') break;
+      name[length++] = static_cast<char>(ascii::lower(c));
+    }
+    // Raw-text element names are at most 9 letters long.
+    return length < sizeof name &&
+           isRawTextElement(std::string_view(name, length));
+  }
   Tokenizer tokenizer(html);
   tokenizer.dropAttributes();
   while (tokenizer.next() != TokenType::EndOfInput) {

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sanitizer/escape.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/tokenizer.h"
 
@@ -36,6 +37,20 @@ class InputRelease;
 
 // Literal text ('&' stands for itself), as the sanitizer writes text.
 void AppendPreparedText(std::string& out, std::string_view text);
+
+// AppendPreparedText for the many short runs of text a writer hands over:
+// those with nothing to escape are copied here.
+inline void AppendPreparedShortText(std::string& out, std::string_view text) {
+  if (text.size() <= 8) {
+    bool plain = true;
+    for (const char c : text) plain &= !kEscapedInText[static_cast<uint8_t>(c)];
+    if (plain) {
+      out.append(text.data(), text.size());
+      return;
+    }
+  }
+  AppendPreparedText(out, text);
+}
 
 // Text written as HTML, with character references ("&amp;", "&rsquo;") but
 // no '<': decoded and written as the sanitizer writes text.
@@ -130,7 +145,7 @@ class PreparedTagWriter {
   std::vector<Attribute> attributes_;
   std::vector<Attribute> kept_;
   size_t count_ = 0;
-  // The tag as plain HTML, for when it must be written untrusted.
+  // The tag as plain HTML, when it must be written untrusted.
   std::string plain_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <istream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -46,7 +47,7 @@ bool isBlank(std::string_view text) {
 
 // Writes `open`, the tag name with its attributes, and `close`.
 void writeTag(std::string& out, std::string_view name,
-              const std::vector<Attribute>& attributes, std::string_view open,
+              std::span<const Attribute> attributes, std::string_view open,
               std::string_view close) {
   out.append(open);
   out.append(name);
@@ -881,8 +882,6 @@ PreparedTagWriter::~PreparedTagWriter() = default;
 void PreparedTagWriter::begin(std::string_view name) {
   name_ = name;
   count_ = 0;
-  plain_.assign("<");
-  plain_.append(name);
 }
 
 void PreparedTagWriter::attribute(std::string_view key,
@@ -892,11 +891,6 @@ void PreparedTagWriter::attribute(std::string_view key,
   attr.key.assign(key);
   attr.value.clear();
   appendDecodedAttributeValue(attr.value, htmlValue);
-  plain_.push_back(' ');
-  plain_.append(key);
-  plain_.append("=\"");
-  plain_.append(htmlValue);
-  plain_.push_back('"');
 }
 
 bool PreparedTagWriter::write(std::string& out, bool selfClosing) {
@@ -907,29 +901,25 @@ bool PreparedTagWriter::write(std::string& out, bool selfClosing) {
     // repeated id is left to the run, which meets the ids in order.
     kept_.resize(count_);
     for (size_t i = 0; i < count_; ++i) {
-      kept_[i].key.swap(attributes_[i].key);
-      kept_[i].value.swap(attributes_[i].value);
+      kept_[i].key.assign(attributes_[i].key);
+      kept_[i].value.assign(attributes_[i].value);
     }
     sanitizeAttrs(rules_.policy, *element.name, kept_, *element.attrs,
                   ids_->registry, rules_.marks);
-    const bool kept = !kept_.empty() || element.withoutAttrs;
-    if (kept) {
+    if (!kept_.empty() || element.withoutAttrs) {
       writeTag(out, *element.name, kept_, "<", close);
       bool hasId = false;
-      // The strings go back for the next tag.
-      for (size_t i = 0; i < kept_.size(); ++i) {
-        hasId = hasId || kept_[i].key == "id";
-        if (i < attributes_.size()) {
-          attributes_[i].key.swap(kept_[i].key);
-          attributes_[i].value.swap(kept_[i].value);
-        }
-      }
+      for (const Attribute& attr : kept_) hasId = hasId || attr.key == "id";
       return hasId && rules_.policy.requireUniqueIds();
     }
   }
   // The run decides: an element not allowed, or one the sanitizer drops
-  // without attributes, whose end tag goes with it.
-  plain_.append(selfClosing ? " />" : ">");
+  // without attributes, whose end tag goes with it. The tag as plain HTML:
+  // the decoded values written back as the sanitizer writes values, which
+  // read as the same values.
+  plain_.clear();
+  writeTag(plain_, name_, std::span<const Attribute>(attributes_.data(), count_),
+           "<", selfClosing ? " />" : ">");
   AppendPreparedUntrusted(out, plain_);
   return true;
 }

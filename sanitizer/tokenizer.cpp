@@ -94,26 +94,6 @@ void appendFolded(std::string& out, std::string_view text,
   }
 }
 
-bool isRawTextElement(std::string_view name) {
-  // Asked for every tag: the length rules out most names at once.
-  switch (name.size()) {
-    case 3:
-      return name == "xmp";
-    case 5:
-      return name == "style" || name == "title";
-    case 6:
-      return name == "iframe" || name == "script";
-    case 7:
-      return name == "noembed";
-    case 8:
-      return name == "noframes" || name == "noscript" || name == "textarea";
-    case 9:
-      return name == "plaintext";
-    default:
-      return false;
-  }
-}
-
 // Whether `s` at `p` holds `name` in any letter case followed by white space,
 // '/' or '>': the rest of an end tag that closes a raw-text element.
 bool closesRawText(std::string_view s, size_t p, std::string_view name) {
@@ -256,6 +236,26 @@ TokenType Tokenizer::next() {
   }
   token_.type = TokenType::EndOfInput;
   return token_.type;
+}
+
+bool isRawTextElement(std::string_view name) {
+  // Asked for every tag: the length rules out most names at once.
+  switch (name.size()) {
+    case 3:
+      return name == "xmp";
+    case 5:
+      return name == "style" || name == "title";
+    case 6:
+      return name == "iframe" || name == "script";
+    case 7:
+      return name == "noembed";
+    case 8:
+      return name == "noframes" || name == "noscript" || name == "textarea";
+    case 9:
+      return name == "plaintext";
+    default:
+      return false;
+  }
 }
 
 void appendDecodedAttributeValue(std::string& out, std::string_view value) {

@@ -41,6 +41,10 @@ struct Token {
   std::vector<Attribute> attributes;
 };
 
+// Whether a tag of the lower-case element `name` makes what follows it the
+// element's raw text (script, style, textarea, title, ...).
+bool isRawTextElement(std::string_view name);
+
 // Whether the '<' at `lt` opens markup: a letter, '/', '!' or '?' follows
 // ("</" at the very end of the input is text).
 bool opensMarkup(std::string_view input, size_t lt);

@@ -143,14 +143,16 @@ TEST(PreparedHtml, TrustedTextIsCopiedUnlessTheWriterSwitched) {
 // before it, is left to the plain HTML.
 TEST(PreparedHtml, UntrustedHtmlThatRunsOnWithoutASwitchIsRefused) {
   const sanitizer::Policy policy = sanitizer::UGCPolicy();
-  for (const char* html : {"<!-- open", "<a href=\"x", "<style>", "<textarea>a", "x <", "<? x", "<3 not markup"}) {
+  for (const char* html : {"<!-- open", "<a href=\"x", "<a b='", "<style>", "<STYLE/>", "<textarea>a",
+                           "<title x=1>", "x <", "<? x", "<3 not markup"}) {
     EXPECT_TRUE(sanitizer::PreparedUntrustedRunsOn(html)) << html;
     std::string prepared;
     AppendPreparedUntrusted(prepared, html);
     AppendPreparedText(prepared, "after");
     EXPECT_FALSE(FinishPreparedHtml(policy, prepared, false).has_value()) << html;
   }
-  for (const char* html : {"<b>", "<!-- closed -->", "<style>p{}</style>", "<a href='x'>y", "<br/>", "</p>"}) {
+  for (const char* html : {"<b>", "<!-- closed -->", "<style>p{}</style>", "<a href='x'>y", "<br/>", "</p>",
+                           "</style>", "<a href=x>", "<stylex>", "<a title='>'>"}) {
     EXPECT_FALSE(sanitizer::PreparedUntrustedRunsOn(html)) << html;
   }
 }
