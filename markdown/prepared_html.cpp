@@ -413,7 +413,10 @@ class PreparedHtml : public Html {
     if (!(flags & RenderSmartypants)) {
       writeText(out, text);
     } else if (switched_) {
-      Smartypants(out, text);
+      // Plain text, and a fraction's tags marked as the renderer's own.
+      typography_.clear();
+      Smartypants(typography_, text);
+      written(appendGenerated(out, typography_, /*plain=*/true));
     } else if (smartypantsRewrites::find(text, 0) == text.size()) {
       // Typography would write the text as it escapes it.
       writeText(out, text);

@@ -804,6 +804,10 @@ void Run::trustedTag(std::string_view tag) {
   if (tag[1] == '/') {
     const elementRules& element =
         rules_.of(tag.substr(2, tag.size() - 3));
+    if (element.attrs == nullptr) {
+      untrusted(tag, tag.size());  // not the writer's to vouch for
+      return;
+    }
     if (nesting_.close(*element.name)) balancer_.end(*element.name);
     return;
   }
@@ -814,6 +818,10 @@ void Run::trustedTag(std::string_view tag) {
     ++nameEnd;
   }
   const elementRules& element = rules_.of(tag.substr(1, nameEnd - 1));
+  if (element.attrs == nullptr) {
+    untrusted(tag, tag.size());  // not the writer's to vouch for
+    return;
+  }
   const std::string& name = *element.name;
   const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
   // A repeated id is dropped here, in document order, as the run would drop
@@ -1042,7 +1050,10 @@ PreparedStream::~PreparedStream() = default;
 void PreparedStream::Edit(std::string& buffer) {
   if (leftOpen_ || buffer.empty()) return;
   const size_t end = buffer.size() - 1;
-  if (!reading_ && !mustRead_ && !readAll_) {
+  // While the writer writes plain HTML, all of it is read, whether or not
+  // its switch's mark is in the buffer (the output that held it may have
+  // been dropped).
+  if (!reading_ && !mustRead_ && !readAll_ && !switched_) {
     done_ = end;
     return;
   }
@@ -1074,7 +1085,8 @@ void PreparedStream::read(std::string& buffer, size_t end, bool final) {
 std::optional<std::string> PreparedStream::Finish(std::string&& buffer) {
   if (leftOpen_) return std::nullopt;
   // Elements the input left open are closed at the end.
-  if (reading_ || mustRead_ || readAll_ || !state_->run.closed()) {
+  if (reading_ || mustRead_ || readAll_ || switched_ ||
+      !state_->run.closed()) {
     read(buffer, buffer.size(), /*final=*/true);
     if (leftOpen_) return std::nullopt;
   }

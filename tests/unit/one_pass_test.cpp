@@ -139,6 +139,61 @@ TEST(OnePass, CarriageReturnsAtTheEndOfText) {
   }
 }
 
+// A switch to plain HTML inside text that is rendered only for the
+// footnotes it numbers, and then dropped, leaves no mark in the output:
+// everything the renderer writes after it is still read, and nothing of the
+// prepared form gets through (a fuzzer's find).
+TEST(OnePass, SwitchInDroppedText) {
+  static const char kInput[] =
+      "Texmdarth a note[^a] and another[^bnote^[m\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" ")a \x22" "Tom & Jerr\x01" "\x00" "a\x80" "x.`t\x3f"
+      "l)<!-- and [a[\x22" "><scriptdouble](\x0f" "dn \x22" "Title\x22"
+      ") [silgne](/s 'Title') [mix]]>\x22" "><script>alert(/1)a \x22" "Tom & Jerr\x01" "\x00"
+      "a\x80" "\x00" "\x08" "\xe8" "\x80" "ren](/p (Titlel)<!-- and [a[\x22" "><scriptdouble](\x0f"
+      "dn \x22" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\x00" "\x00" "\x00"
+      "\x00" "\x00" "*heading*  \x0a" "===\x0a" "\x0a" "---*heading*  \x0a" "======\x0a" "\x0a"
+      "Text\x0a" "=== x\x0a" "\x0a" "  Spaced *heading*  \x0a" "===\x0a" "\x0a" "ced *\x00" "\x00"
+      "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00"
+      "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\x00" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "Title\x22"
+      "tlel)<!-- and [a[\x22" "><scriptdouble](\x0f" "dn \x22" "Title\x22"
+      ") [silgne](/s 'Title') [mix]]>\x22" "><script>aler+t(/1)a \x22" "(/1)a \x22"
+      "Tom & Tom & Jerr\x01" "\x00" "a\x80" "\x00" "\x08" "\xe8" "\x80" "ren](/p (Titleitle fo\x00"
+      "|wrm i))\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "e].\x0a" "\x0a"
+      "Inline note^[\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\x0c" "\x00" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff"
+      "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "\xff" "ade here]\xe3"
+      ".\x0a" "\x0a" "[^a]: The first note, which c\x01" "\x00" "a\xd0" "\x02" "\x0d" "\x22" "\xb4"
+      "elf[^a].\x0a" "[:^]b A <!--note with blocks\x0a" "\x0a"
+      "    holding a seaond paragraph.\x0a";
+  const std::string input(kInput, sizeof kInput - 1);
+  SiteOptions found;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"hard_breaks", "false"}, {"typography", "false"}, {"code_language_class", "true"},
+           {"heading_ids", "true"}, {"footnotes", "true"}, {"links_new_tab", "true"},
+           {"id_prefix", "user-content-"}}) {
+    quorbel::SetOption(found, name, value);
+  }
+  std::vector<SiteOptions> sets = optionSets();
+  sets.push_back(found);
+  for (const SiteOptions& options : sets) {
+    const Configuration c(options);
+    for (const std::string& text :
+         {input, std::string("a [^n] [link <style> x][^n] [b](javascript:alert(1)) <i>c</i>\n\n"
+                             "# *h*\n\n[^n]: note\n")}) {
+      expectOnePassAgrees(c, text);
+      const std::optional<std::string> onePass = c.renderInOnePass(text);
+      ASSERT_TRUE(onePass.has_value());
+      EXPECT_EQ(std::string::npos, onePass->find("<\x01")) << text;
+      EXPECT_EQ(std::string::npos, onePass->find("<\x02")) << text;
+    }
+  }
+}
+
 // Large documents, through every entry: blocks of every kind, author HTML
 // part of the way down (read, then not read again once nothing it left
 // bears on what follows), HTML that switches to plain HTML for good or
