@@ -26,7 +26,8 @@ using sanitizer::AppendPreparedUntrusted;
 PreparedElements::PreparedElements(const sanitizer::Policy& policy,
                                    bool trusting)
     : policy(policy),
-      tagRules(policy),
+      tagRules(trusting ? std::make_unique<const sanitizer::PreparedTagRules>(policy)
+                        : nullptr),
       a(policy, "a", trusting),
       blockquote(policy, "blockquote", trusting),
       br(policy, "br", trusting),
@@ -52,6 +53,7 @@ PreparedElements::PreparedElements(const sanitizer::Policy& policy,
       ul(policy, "ul", trusting),
       headings{{policy, "h1", trusting}, {policy, "h2", trusting}, {policy, "h3", trusting},
                {policy, "h4", trusting}, {policy, "h5", trusting}, {policy, "h6", trusting}} {
+  if (!trusting) return;
   // What typography writes, decided by the sanitizer's own decoding and
   // escaping once.
   for (const char* html :
@@ -144,7 +146,7 @@ class PreparedHtml : public Html {
         plainElements_(plainElements),
         state_(state),
         switched_(state.switched),
-        tags_(elements.tagRules) {
+        tags_(*elements.tagRules) {
     state_ = PreparedState();
     // A policy that leaves some tag of the renderer's to be decided in
     // place has everything read.

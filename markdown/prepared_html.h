@@ -32,7 +32,8 @@ struct PreparedElements {
 
   // The references typography writes, and the escapes of its text ("&amp;",
   // "&lt;", "&gt;"), each with the bytes the sanitizer writes for it; and
-  // what it writes for an apostrophe left straight.
+  // what it writes for an apostrophe left straight. Only the trusting tags
+  // have them.
   struct Reference {
     std::string html;
     std::string prepared;
@@ -53,8 +54,8 @@ struct PreparedElements {
   std::vector<uint8_t> referencesByLetter[26];
 
   const sanitizer::Policy& policy;
-  // For start tags with attributes.
-  sanitizer::PreparedTagRules tagRules;
+  // For start tags with attributes; only the trusting tags have them.
+  std::unique_ptr<const sanitizer::PreparedTagRules> tagRules;
   sanitizer::PreparedTag a, blockquote, br, code, del, div, em, hr, li, ol, p,
       pre, strong, sub, sup, table, tbody, td, th, thead, tr, tt, ul;
   sanitizer::PreparedTag headings[6];

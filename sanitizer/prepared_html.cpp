@@ -58,14 +58,19 @@ void AppendPreparedSwitch(std::string& out) { out.append("<\x02", 2); }
 
 namespace {
 
-// `tag` as it stands when `trusted`, else as untrusted HTML.
-std::string prepared(std::string_view tag, bool trusted) {
+// The tag `open`, `name`, `close`: as it stands when `trusted`, else as
+// untrusted HTML.
+std::string tagForm(std::string_view open, std::string_view name,
+                    std::string_view close, bool trusted) {
+  const uint64_t length = open.size() + name.size() + close.size();
   std::string out;
-  if (trusted) {
-    out.assign(tag);
-  } else {
-    AppendPreparedUntrusted(out, tag);
+  out.reserve(length + (trusted ? 0 : 2 + sizeof length));
+  if (!trusted) {
+    char header[2 + sizeof length] = {'<', '\x01'};
+    std::memcpy(header + 2, &length, sizeof length);
+    out.append(header, sizeof header);
   }
+  out.append(open).append(name).append(close);
   return out;
 }
 
@@ -73,19 +78,18 @@ std::string prepared(std::string_view tag, bool trusted) {
 
 PreparedTag::PreparedTag(const Policy& policy, std::string_view name,
                          bool trusting) {
-  const auto element = policy.elsAndAttrs().find(name);
-  const bool allowed = trusting && element != policy.elsAndAttrs().end();
+  const bool allowed = trusting && policy.elsAndAttrs().contains(name);
   // A bare start tag is kept when the element may stand without
   // attributes; the reader still runs it, and every end tag, through the
   // tag stack.
   const bool bareKept =
       allowed && policy.setOfElementsWithoutAttrs().contains(name);
-  const std::string n(name);
   trusted_ = bareKept;
   endTrusted_ = allowed;
-  start_ = prepared("<" + n + ">", bareKept);
-  selfClosing_ = bareKept ? "<" + n + "/>" : prepared("<" + n + " />", false);
-  end_ = prepared("</" + n + ">", allowed);
+  start_ = tagForm("<", name, ">", bareKept);
+  selfClosing_ = bareKept ? tagForm("<", name, "/>", true)
+                          : tagForm("<", name, " />", false);
+  end_ = tagForm("</", name, ">", allowed);
 }
 
 }  // namespace sanitizer
