@@ -16,6 +16,7 @@ function setting(name) {
 
 export const packageDir = setting('QM_WASM_PACKAGE');
 export const smallMemoryModule = setting('QM_WASM_SMALL_MEMORY');
+export const unicodeCheckModule = setting('QM_WASM_UNICODE_CHECK');
 const program = setting('QM_PROGRAM');
 const renderWith = setting('QM_RENDER_WITH');
 const goldenDir = setting('QM_GOLDEN_DIR');
