@@ -3,14 +3,21 @@
 
   benchmarks/wasm/size.py MODULE_WITH_NAMES [SHIPPED_MODULE]
 
-MODULE_WITH_NAMES is a build that kept its function names (scripts/build
-wasm-names, the same code with a name section). Every function's body is
-put in a part by its name (engine, sanitizer, RE2, Unicode tables, runtime,
-...); the data segments are put in parts by the names of the tables they
-hold where those are known. Each part is given raw and gzipped (its bytes
-compressed alone, so the parts add up to a little more than the whole).
+MODULE_WITH_NAMES is the module of a build that kept its function names
+(configured with -DQM_WASM_NAMES=ON; benchmarks/wasm/size builds one).
+Every function's body is put in a part by its name (engine, sanitizer, RE2,
+runtime, ...). The data (tables and strings) is put in parts by the object
+files it comes from, found in the build directory beside the module: the
+data segments of each part's objects, all-zero ones left out; what is left
+of the module's data is the runtime's. A segment counts when its bytes
+are found in the module's data (an object holds data the link leaves out);
+tables of addresses, which the link rewrites, are not found and count as
+the runtime's, so the figures for the parts are on the low side. Each part is given raw and gzipped
+(its bytes compressed alone, so the parts add up to a little more than the
+whole).
 """
 import gzip
+import os
 import re
 import subprocess
 import sys
@@ -119,6 +126,32 @@ PARTS = [
 ]
 
 
+# Data parts by object directory (CMake's TARGET.dir), first match wins.
+DATA_PARTS = [
+    ("Unicode tables (from utf8proc)", ["utf8proc_compact.dir"]),
+    ("RE2", ["re2.dir"]),
+    ("sanitizer", ["sanitizer.dir"]),
+    ("engine (Markdown and HTML renderer)", ["markdown.dir", "anchor.dir", "text.dir"]),
+    ("options and interface", ["quorbel.dir", "quorbel_markdown_wasm.dir"]),
+]
+
+
+def object_data(build_dir, module_data):
+    """{part: [segment bytes]} from the objects of each part, as found in
+    module_data."""
+    found = defaultdict(list)
+    for dirpath, _, files in os.walk(build_dir):
+        for part, markers in DATA_PARTS:
+            if any(m in dirpath.split(os.sep) for m in markers):
+                for f in files:
+                    if f.endswith(".o"):
+                        _, datas = parse(open(os.path.join(dirpath, f), "rb").read())
+                        found[part] += [d for _, d in datas
+                                        if len(d) >= 3 and any(d) and d in module_data]
+                break
+    return found
+
+
 def part_of(name):
     for part, pattern in PARTS:
         if re.search(pattern, name):
@@ -127,16 +160,30 @@ def part_of(name):
 
 
 def main():
-    named = open([a for a in sys.argv[1:] if not a.startswith("--")][0], "rb").read()
     files = [a for a in sys.argv[1:] if not a.startswith("--")]
+    named = open(files[0], "rb").read()
     shipped = open(files[-1], "rb").read()
     functions, datas = parse(named)
     readable = demangle([n for n, _ in functions])
     parts = defaultdict(list)
     for (name, body), pretty in zip(functions, readable):
         parts[part_of(pretty)].append(body)
+    build_dir = os.path.dirname(os.path.dirname(os.path.abspath(files[0])))
+    data_total = sum(len(b) for _, b in datas)
+    known = 0
+    # The module's data as it lies in memory: the optimiser leaves runs of
+    # zeros out of the segments.
+    start = min(o for o, _ in datas)
+    image = bytearray(max(o + len(b) for o, b in datas) - start)
     for offset, body in datas:
-        parts["data (tables, strings)"].append(body)
+        image[offset - start:offset - start + len(body)] = body
+    module_data = bytes(image)
+    data_total = len(module_data)
+    for part, chunks in object_data(build_dir, module_data).items():
+        parts[part + ": data"] += chunks
+        known += sum(len(c) for c in chunks)
+    # The rest of the data: C and C++ runtime tables and strings.
+    parts["runtime and address tables: data"].append(module_data[:max(0, data_total - known)])
     rows = []
     for part, chunks in parts.items():
         raw = b"".join(chunks)
@@ -146,6 +193,19 @@ def main():
     for gz, raw, part, count in rows:
         print(f"{part:40} {raw:9} {gz:9}")
     print(f"{'module as shipped':40} {len(shipped):9} {len(gzip.compress(shipped, 9)):9}")
+    # By component, code and data together.
+    merged = defaultdict(list)
+    for part, chunks in parts.items():
+        name = part.split(": data")[0]
+        if name.startswith(("C++ runtime", "C runtime", "runtime", "other")):
+            name = "runtime (C and C++ libraries, address tables)"
+        if name.startswith("Unicode tables"):
+            name = "Unicode tables (from utf8proc)"
+        merged[name] += chunks
+    print(f"\n{'component':40} {'bytes':>9} {'gzipped':>9}")
+    for raw, gz, name in sorted(((len(b"".join(c)), len(gzip.compress(b"".join(c), 9)), n)
+                                 for n, c in merged.items()), key=lambda r: -r[1]):
+        print(f"{name:40} {raw:9} {gz:9}")
     if "--top" in sys.argv:
         top = sorted(((len(b), p) for (n, b), p in zip(functions, readable)), reverse=True)[:40]
         for size, p in top:
