@@ -93,7 +93,7 @@ let waiting = null;
 
 function sendToWorker(request) {
   if (worker === null) {
-    worker = new Worker(new URL('./worker.mjs', import.meta.url), { type: 'module' });
+    worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
     worker.onmessage = ({ data }) => {
       busy = false;
       const started = starts.get(data.number);
