@@ -129,3 +129,15 @@ test('inputs other than a string or bytes are a TypeError; bytes give bytes', as
   // A byte order mark at the start is kept, as the library keeps it.
   assert.equal(wasm.render('\uFEFFx'), native.render('\uFEFFx'));
 });
+
+test('the npm package holds the module, its loader and types, within 250 KB gzipped', async () => {
+  const { execFileSync } = await import('node:child_process');
+  const zlib = await import('node:zlib');
+  const [packed] = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json', '--loglevel=error'],
+    { cwd: packageDir, encoding: 'utf8' }));
+  assert.deepEqual(packed.files.map((f) => f.path).sort(),
+    ['README.md', 'index.d.ts', 'index.js', 'package.json', 'quorbel_markdown.wasm']);
+  const gzipped = ['quorbel_markdown.wasm', 'index.js'].reduce((n, f) =>
+    n + zlib.gzipSync(fs.readFileSync(path.join(packageDir, f)), { level: 9 }).length, 0);
+  assert.ok(gzipped <= 250_000, `${gzipped} bytes gzipped`);
+});
