@@ -16,7 +16,18 @@ const output = path.join(outDir, 'quorbel_markdown.node');
 // The oldest library with the options interface the binding uses.
 const minimumLibrary = '2.0.0';
 
+// The WebAssembly build packed beside the binding's source (see
+// scripts/prepack.js), if the tarball carries it.
+const fallback = path.join(packageDir, 'wasm', 'quorbel_markdown.wasm');
+
+// Stops the install, in one line that says what is missing; or, when the
+// tarball carries the WebAssembly build, says that the package runs on it.
 function fail(message) {
+  if (fs.existsSync(fallback)) {
+    process.stderr.write(`quorbel-markdown: using the WebAssembly build (same interface, ` +
+      `about half the speed, renderAsync on the calling thread): ${message}\n`);
+    process.exit(0);
+  }
   process.stderr.write(`quorbel-markdown: ${message}\n`);
   process.exit(1);
 }

@@ -31,3 +31,32 @@ try {
 if (found !== wanted) {
   refuse(`node_modules/node-addon-api is version ${found}, and package.json pins ${wanted}`);
 }
+
+// The WebAssembly build, which the install step falls back to where the
+// native binding cannot be built: the browser package's module, and its
+// loader in CommonJS form (wasm/index.cjs), made from ../wasm/index.js by
+// turning its exports into module.exports. Packed when it has been built
+// (scripts/build wasm); otherwise the tarball has no fallback, and says so.
+const wasmSource = path.join(packageDir, '..', 'wasm');
+const wasmOut = path.join(packageDir, 'wasm');
+fs.rmSync(wasmOut, { recursive: true, force: true });
+if (!fs.existsSync(path.join(wasmSource, 'quorbel_markdown.wasm'))) {
+  process.stderr.write('quorbel-markdown: packed without the WebAssembly fallback ' +
+    '(scripts/build wasm in the source tree builds it)\n');
+} else {
+  const names = [];
+  let loader = fs.readFileSync(path.join(wasmSource, 'index.js'), 'utf8')
+    .replace(/^export (async )?function (\w+)/gm, (_, isAsync, name) => {
+      names.push(name);
+      return `${isAsync || ''}function ${name}`;
+    })
+    .replace(/import\.meta\.url/g, "require('node:url').pathToFileURL(__filename).href");
+  if (/^\s*(import|export)\b/m.test(loader) || !names.includes('initSync')) {
+    refuse('../wasm/index.js has a form the CommonJS copy cannot be made from');
+  }
+  loader = `'use strict';\n// Made from the browser package's index.js by scripts/prepack.js.\n${loader}` +
+    `\nmodule.exports = { ${names.join(', ')} };\n`;
+  fs.mkdirSync(wasmOut);
+  fs.writeFileSync(path.join(wasmOut, 'index.cjs'), loader);
+  fs.copyFileSync(path.join(wasmSource, 'quorbel_markdown.wasm'), path.join(wasmOut, 'quorbel_markdown.wasm'));
+}

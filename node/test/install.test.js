@@ -12,10 +12,13 @@ const { packageDir } = require('./helpers');
 const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-node-empty-'));
 
 // A copy of the installed package without its binding, so that the
-// binding the other tests use is never touched.
+// binding the other tests use is never touched, and without the
+// WebAssembly build it may carry (its fallback has tests of its own, with
+// the browser package's).
 function unbuiltCopy() {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-node-package-'));
-  fs.cpSync(packageDir, copy, { recursive: true, filter: (p) => p !== path.join(packageDir, 'build') });
+  const left = [path.join(packageDir, 'build'), path.join(packageDir, 'wasm')];
+  fs.cpSync(packageDir, copy, { recursive: true, filter: (p) => !left.includes(p) });
   return copy;
 }
 
