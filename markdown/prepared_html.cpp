@@ -86,15 +86,6 @@ bool PreparedElements::allTrusted() const {
 
 namespace {
 
-// The bytes of text that typography may replace or the sanitizer escapes.
-constexpr std::array<bool, 256> kSpecialWithTypography = [] {
-  std::array<bool, 256> table = sanitizer::kEscapedInText;
-  for (int c = 0; c < 256; ++c) {
-    table[c] = table[c] || smartypantsRewrites::contains(static_cast<unsigned char>(c));
-  }
-  return table;
-}();
-
 constexpr int kNotTaken =
     RenderSkipLinks | RenderSafelink | RenderToc | RenderCompletePage;
 
@@ -395,19 +386,26 @@ class PreparedHtml : public Html {
 
   void NormalText(Buffer& out, std::string_view text) override {
     // The engine hands text over in many short runs: one with no byte that
-    // typography replaces or the sanitizer escapes is copied here.
+    // typography replaces or the sanitizer escapes is copied here, and one
+    // that only typography may change goes to it at once.
     if (text.size() <= 8 && !switched_) {
-      const std::array<bool, 256>& special = (flags & RenderSmartypants)
-                                                 ? kSpecialWithTypography
-                                                 : sanitizer::kEscapedInText;
-      bool plain = true;
-      for (const char c : text) plain &= !special[static_cast<uint8_t>(c)];
-      if (plain) {
+      bool escapes = false;
+      bool typographic = false;
+      for (const char c : text) {
+        escapes |= sanitizer::kEscapedInText[static_cast<uint8_t>(c)];
+        typographic |= smartypantsRewrites::kMembers[static_cast<uint8_t>(c)];
+      }
+      if (!(flags & RenderSmartypants)) typographic = false;
+      if (!escapes && !typographic) {
         if (text.size() == 1) {
           out.push_back(text[0]);
         } else {
           out.append(text.data(), text.size());
         }
+        return;
+      }
+      if (!escapes) {
+        typography(out, text);
         return;
       }
     }
