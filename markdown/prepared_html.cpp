@@ -15,6 +15,7 @@
 #include "markdown/html_private.h"
 #include "markdown/links.h"
 #include "markdown/smartypants.h"
+#include "text/ascii.h"
 #include "text/find_bytes.h"
 
 namespace markdown {
@@ -585,13 +586,21 @@ class PreparedHtml : public Html {
     }
   }
 
-  // Text that ends with a carriage return: the sanitizer folds it, with a
-  // line feed the next piece of text may begin with, into one line feed,
-  // which only the plain HTML shows. The renderer switches to plain HTML
-  // before it (rare: line endings are mostly folded before the renderer
-  // sees them).
+  // Text that ends with a carriage return, or would once the engine has cut
+  // what it may cut from the end of text (spaces, '!', '^', ASCII letters:
+  // see renderer.h): the sanitizer folds it, with a line feed the next piece
+  // of text may begin with, into one line feed, which only the plain HTML
+  // shows. The renderer switches to plain HTML before it (rare: line
+  // endings are mostly folded before the renderer sees them).
   void switchBeforeCarriageReturn(Buffer& out, std::string_view text) {
-    if (switched_ || !text.ends_with('\r')) return;
+    if (switched_) return;
+    const size_t cr = text.rfind('\r');
+    if (cr == std::string_view::npos) return;
+    for (size_t i = cr + 1; i < text.size(); ++i) {
+      const unsigned char c = text[i];
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (c != ' ' && c != '!' && c != '^' && !letter) return;
+    }
     sanitizer::AppendPreparedSwitch(out);
     switched_ = true;
     state_.mustRead = true;

@@ -133,7 +133,9 @@ TEST(OnePass, CarriageReturnsAtTheEndOfText) {
   sets.push_back(found);
   for (const SiteOptions& options : sets) {
     const Configuration c(options);
-    for (const std::string& text : {input, std::string("a[^n]\n\n[^n]: b[^n]\r\nc *d*\r\n\ne")}) {
+    // A carriage return the engine exposes by cutting the spaces after it.
+    const std::string exposed = "a[^a] b[^b]\n\n[^a]: x\n\n    y\n\n[^b]: A not\r\r\r \n__\tdeep\n";
+    for (const std::string& text : {input, exposed, std::string("a[^n]\n\n[^n]: b[^n]\r\nc *d*\r\n\ne")}) {
       expectOnePassAgrees(c, text);
     }
   }
