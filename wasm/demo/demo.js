@@ -85,13 +85,15 @@ function renderHere(text, chosen) {
   }
 }
 
-// The Worker, made when a post first needs it. One request at a time is in
+// The Worker, for long posts. One request at a time is in
 // it; a newer one waits, replacing any that waited before it.
 let worker = null;
 let busy = false;
 let waiting = null;
 
-function sendToWorker(request) {
+// Started once a post is half the way to needing it, so that its module is
+// compiled by the time it does.
+function startWorker() {
   if (worker === null) {
     worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
     worker.onmessage = ({ data }) => {
@@ -111,6 +113,10 @@ function sendToWorker(request) {
       status.className = 'error';
     };
   }
+}
+
+function sendToWorker(request) {
+  startWorker();
   if (busy) {
     if (waiting) starts.delete(waiting.number);
     waiting = request;
@@ -126,6 +132,7 @@ function update() {
   const number = ++requested;
   const started = performance.now();
   if (text.length <= WORKER_THRESHOLD) {
+    if (text.length > WORKER_THRESHOLD / 2) startWorker();
     show(number, renderHere(text, chosen), 'page', text.length, started);
   } else {
     status.textContent = `${text.length.toLocaleString('en')} characters, rendering in a Worker…`;
