@@ -41,6 +41,11 @@ def pytest_configure(config):
         raise pytest.UsageError("no Python package in %s; build first" % package_dir)
     sys.path.insert(0, package_dir)
     os.environ["PYTHONPATH"] = package_dir
+    # The clusters the tests start, and the re-render runs they start, get
+    # a minute or two to connect: on a machine busy with other builds, two
+    # worker processes can take longer than Dask's default 30 s to come up.
+    os.environ.setdefault("DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT", "120s")
+    os.environ.setdefault("DASK_DISTRIBUTED__COMM__TIMEOUTS__TCP", "120s")
     config.quorbel_build = build
 
 
