@@ -316,19 +316,10 @@ class PreparedHtml : public Html {
       AppendPreparedUntrusted(
           out, std::string_view(scratch_).substr(0, scratch_.size() - 1));
     } else {
-      address_.clear();
-      maybeWriteAbsolutePrefix(address_, link);
-      attrEscape(address_, link);
       tags_.begin("img");
-      tags_.attribute("src", address_);
-      scratch_.clear();
-      attrEscape(scratch_, alt);
-      tags_.attribute("alt", scratch_);
-      if (!title.empty()) {
-        scratch_.clear();
-        attrEscape(scratch_, title);
-        tags_.attribute("title", scratch_);
-      }
+      addressAttribute("src", link);
+      escapedAttribute("alt", alt);
+      if (!title.empty()) escapedAttribute("title", title);
       written(tags_.write(out, selfClosing));
     }
     out.push_back('\n');
@@ -344,16 +335,9 @@ class PreparedHtml : public Html {
       AppendPreparedUntrusted(
           out, std::string_view(scratch_).substr(0, scratch_.size() - 4));
     } else {
-      address_.clear();
-      maybeWriteAbsolutePrefix(address_, link);
-      attrEscape(address_, link);
       tags_.begin("a");
-      tags_.attribute("href", address_);
-      if (!title.empty()) {
-        scratch_.clear();
-        attrEscape(scratch_, title);
-        tags_.attribute("title", scratch_);
-      }
+      addressAttribute("href", link);
+      if (!title.empty()) escapedAttribute("title", title);
       relAndTarget(link);
       written(tags_.write(out, false));
       if (!state_.mustRead && holdsLink(content)) state_.mustRead = true;
@@ -680,6 +664,21 @@ class PreparedHtml : public Html {
     tags_.begin(name);
     for (const auto& [key, value] : attributes) tags_.attribute(key, value);
     written(tags_.write(out, false));
+  }
+
+  // An attribute of the tag begun, holding `value` or the address `link`
+  // (after the absolute prefix, for a relative one) as the HTML renderer
+  // escapes them.
+  void escapedAttribute(std::string_view key, std::string_view value) {
+    scratch_.clear();
+    attrEscape(scratch_, value);
+    tags_.attribute(key, scratch_);
+  }
+  void addressAttribute(std::string_view key, std::string_view link) {
+    scratch_.clear();
+    maybeWriteAbsolutePrefix(scratch_, link);
+    attrEscape(scratch_, link);
+    tags_.attribute(key, scratch_);
   }
 
   // The rel and target the renderer's own flags give a link to another

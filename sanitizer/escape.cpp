@@ -64,7 +64,14 @@ void appendEscaped(std::string& out, std::string_view text) {
   out.append(text.data() + run, text.size() - run);
 }
 
-void appendTextEscaped(std::string& out, std::string_view raw) {
+namespace {
+
+// Text as the tokenizer reads it, written as appendEscaped writes it, in
+// one pass: line endings folded and, when kReferences, references decoded
+// ('&' is itself otherwise). The bytes that decoding stops at (CR and '&')
+// are among those that escaping stops at.
+template <bool kReferences>
+void appendTextRun(std::string& out, std::string_view raw) {
   std::string decoded;
   size_t run = 0;
   for (size_t i = nextToEscape(raw, 0); i < raw.size(); i = nextToEscape(raw, run)) {
@@ -76,19 +83,21 @@ void appendTextEscaped(std::string& out, std::string_view raw) {
         if (run < raw.size() && raw[run] == '\n') ++run;
         break;
       case '&': {
-        if (const size_t used = appendEscapeOfReference(out, raw.substr(run))) {
-          run += used;
-          break;
+        if constexpr (kReferences) {
+          if (const size_t used = appendEscapeOfReference(out, raw.substr(run))) {
+            run += used;
+            break;
+          }
+          decoded.clear();
+          const size_t used = appendCharacterReference(
+              raw.substr(run), ReferenceContext::Text, decoded);
+          if (used != 0) {
+            appendEscaped(out, decoded);
+            run += used;
+            break;
+          }
         }
-        decoded.clear();
-        const size_t used = appendCharacterReference(
-            raw.substr(run), ReferenceContext::Text, decoded);
-        if (used == 0) {
-          out.append(kReplacements['&']);
-        } else {
-          appendEscaped(out, decoded);
-          run += used;
-        }
+        out.append(kReplacements['&']);
         break;
       }
       default:
@@ -99,21 +108,14 @@ void appendTextEscaped(std::string& out, std::string_view raw) {
   out.append(raw.data() + run, raw.size() - run);
 }
 
+}  // namespace
+
+void appendTextEscaped(std::string& out, std::string_view raw) {
+  appendTextRun<true>(out, raw);
+}
+
 void appendLiteralTextEscaped(std::string& out, std::string_view text) {
-  const auto& replacements = kReplacements;
-  size_t run = 0;
-  for (size_t i = nextToEscape(text, 0); i < text.size();
-       i = nextToEscape(text, run)) {
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    if (text[i] == '\r') {
-      out.push_back('\n');
-      if (run < text.size() && text[run] == '\n') ++run;
-    } else {
-      out.append(replacements[static_cast<uint8_t>(text[i])]);
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
+  appendTextRun<false>(out, text);
 }
 
 }  // namespace sanitizer

@@ -676,6 +676,24 @@ size_t Run::loop(std::string_view html, InputRelease* release,
   }
 }
 
+namespace {
+
+// The untrusted HTML whose mark ("<\x01" and its length) starts at `lt` of
+// `in`: sets `start` and `length` and returns true when mark and HTML are
+// all there.
+bool untrustedAt(std::string_view in, size_t lt, size_t& start,
+                 size_t& length) {
+  uint64_t stated;
+  start = lt + 2 + sizeof stated;
+  if (start > in.size()) return false;
+  std::memcpy(&stated, in.data() + lt + 2, sizeof stated);
+  if (stated > in.size() - start) return false;
+  length = static_cast<size_t>(stated);
+  return true;
+}
+
+}  // namespace
+
 size_t Run::prepared(std::string_view in, bool switched, bool final) {
   if (plain_) return plainAfterSwitch(in, final);
   const char* const s = in.data();
@@ -700,14 +718,8 @@ size_t Run::prepared(std::string_view in, bool switched, bool final) {
     }
     const char mark = s[lt + 1];
     if (mark == '\x01') {
-      uint64_t length;
-      const size_t start = lt + 2 + sizeof length;
-      if (start > n) {
-        if (!final) break;
-        return kLeftOpen;
-      }
-      std::memcpy(&length, s + lt + 2, sizeof length);
-      if (length > n - start) {
+      size_t start, length;
+      if (!untrustedAt(in, lt, start, length)) {
         if (!final) break;
         return kLeftOpen;
       }
@@ -755,11 +767,8 @@ size_t Run::plainAfterSwitch(std::string_view rest, bool final) {
     }
     const char mark = s[lt + 1];
     if (mark == '\x01') {
-      uint64_t length;
-      const size_t start = lt + 2 + sizeof length;
-      if (start > n) break;
-      std::memcpy(&length, s + lt + 2, sizeof length);
-      if (length > n - start) break;
+      size_t start, length;
+      if (!untrustedAt(rest, lt, start, length)) break;
       plainHtml_.append(s + start, length);
       pos = start + length;
     } else if (mark == '\x02') {

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   const quorbel::Configuration configuration(options);
   size_t differed = 0;
   size_t givenUp = 0;
+  size_t written = 0;  // with --only
   for (const std::string& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       const std::string html = only == "one-pass"    ? configuration.render(markdown)
                                : only == "rereading" ? configuration.renderByRereading(markdown)
                                                      : configuration.unsanitized(markdown);
-      std::fwrite(html.data(), 1, html.empty() ? 0 : 1, stdout);
+      written += html.size();
       continue;
     }
     const std::string expected = configuration.renderByRereading(markdown);
@@ -105,7 +106,10 @@ int main(int argc, char** argv) {
       std::cout << "differs: " << file << "\n";
     }
   }
-  if (!only.empty()) return 0;
+  if (!only.empty()) {
+    std::cout << files.size() << " files, " << written << " bytes of HTML\n";
+    return 0;
+  }
   std::cout << files.size() << " files, " << differed << " outputs differed, "
             << givenUp << " given up\n";
   return differed || givenUp ? 1 : 0;
