@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -577,9 +578,12 @@ class PreparedHtml : public Html {
   // shows. The renderer switches to plain HTML before it (rare: line
   // endings are mostly folded before the renderer sees them).
   void switchBeforeCarriageReturn(Buffer& out, std::string_view text) {
-    if (switched_) return;
+    // Almost all text has no carriage return: a fast search rules it out
+    // before the last one is looked for.
+    if (switched_ || std::memchr(text.data(), '\r', text.size()) == nullptr) {
+      return;
+    }
     const size_t cr = text.rfind('\r');
-    if (cr == std::string_view::npos) return;
     for (size_t i = cr + 1; i < text.size(); ++i) {
       const unsigned char c = text[i];
       const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
