@@ -578,9 +578,16 @@ class PreparedHtml : public Html {
   // shows. The renderer switches to plain HTML before it (rare: line
   // endings are mostly folded before the renderer sees them).
   void switchBeforeCarriageReturn(Buffer& out, std::string_view text) {
-    // Almost all text has no carriage return: a fast search rules it out
-    // before the last one is looked for.
-    if (switched_ || std::memchr(text.data(), '\r', text.size()) == nullptr) {
+    // Text that ends in anything else the engine does not cut (a
+    // reference's ';', say) cannot; almost all other text has no carriage
+    // return at all, which a fast search rules out first.
+    if (switched_ || text.empty()) return;
+    const unsigned char last = text.back();
+    const bool cuttable = last == ' ' || last == '!' || last == '^' ||
+                          (last >= 'a' && last <= 'z') ||
+                          (last >= 'A' && last <= 'Z');
+    if ((!cuttable && last != '\r') ||
+        std::memchr(text.data(), '\r', text.size()) == nullptr) {
       return;
     }
     const size_t cr = text.rfind('\r');
