@@ -396,16 +396,19 @@ class PreparedHtml : public Html {
       }
     }
     switchBeforeCarriageReturn(out, text);
-    if (!(flags & RenderSmartypants)) {
-      writeText(out, text);
-    } else if (switched_) {
+    if (switched_) {
+      if (!(flags & RenderSmartypants)) {
+        attrEscape(out, text);
+        return;
+      }
       // Plain text, and a fraction's tags marked as the renderer's own.
       typography_.clear();
       Smartypants(typography_, text);
       written(appendGenerated(out, typography_, /*plain=*/true));
-    } else if (smartypantsRewrites::find(text, 0) == text.size()) {
+    } else if (!(flags & RenderSmartypants) ||
+               smartypantsRewrites::find(text, 0) == text.size()) {
       // Typography would write the text as it escapes it.
-      writeText(out, text);
+      AppendPreparedText(out, text);
     } else {
       typography(out, text);
     }
