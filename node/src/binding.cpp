@@ -7,7 +7,14 @@
 // loads.
 #include <napi.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -202,18 +209,36 @@ std::optional<SafeHtmlRenderer> rendererFor(const Napi::Value& given) {
 // The bytes to render and the kind of value to give back.
 struct Input {
   bool isString = false;
-  // A string's UTF-8 form or a copy of the bytes, which moves with the
+  // A string's UTF-8 form, or a copy of the bytes, which move with the
   // Input; or else a Buffer's own memory, for a render during the call.
+  std::unique_ptr<char[]> text;
+  size_t textSize = 0;
   std::string owned;
   const char* borrowed = nullptr;
   size_t borrowedSize = 0;
   bool isBorrowed = false;
 
   std::string_view bytes() const {
+    if (text) return std::string_view(text.get(), textSize);
     return isBorrowed ? std::string_view(borrowed, borrowedSize)
                       : std::string_view(owned);
   }
 };
+
+// The UTF-8 form of the JavaScript string `value` into `in`, written in
+// one pass into room for the longest it can be (three bytes for each UTF-16
+// unit), where asking V8 for its length first would read the string twice.
+void readString(Napi::Env env, Napi::Value value, Input& in) {
+  size_t units = 0;
+  napi_status status =
+      napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  NAPI_THROW_IF_FAILED_VOID(env, status);
+  // And a byte for the NUL that V8 writes after the text.
+  in.text.reset(new char[3 * units + 1]);
+  status = napi_get_value_string_utf8(env, value, in.text.get(), 3 * units + 1,
+                                      &in.textSize);
+  NAPI_THROW_IF_FAILED_VOID(env, status);
+}
 
 // `copy`: take the bytes of a Buffer, for a render on another thread, while
 // JavaScript may change or release it.
@@ -221,7 +246,7 @@ Input readInput(const char* function, const Napi::Value& value, bool copy) {
   Input in;
   if (value.IsString()) {
     in.isString = true;
-    in.owned = value.As<Napi::String>().Utf8Value();
+    readString(value.Env(), value, in);
     return in;
   }
   if (value.IsTypedArray() &&
@@ -251,11 +276,81 @@ std::string renderBytes(const std::optional<SafeHtmlRenderer>& renderer,
                   : quorbel::RenderSafeHtml(in.bytes());
 }
 
+// `text` as UTF-16 at `out`, which has room for text.size() units (UTF-16
+// never needs more units than UTF-8 has bytes), in one pass: sixteen ASCII
+// bytes at a time, other characters decoded on their own. Returns the
+// units written, or SIZE_MAX for bytes that are not UTF-8, which V8's own
+// decoder then handles as it always does.
+size_t utf16Of(std::string_view text, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  char16_t* w = out;
+  while (p < end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(block) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(block, zero));
+        p += 16;
+        w += 16;
+        continue;
+      }
+    }
+#endif
+    const unsigned c = *p;
+    if (c < 0x80) {
+      *w++ = static_cast<char16_t>(c);
+      ++p;
+      continue;
+    }
+    int length;
+    uint32_t cp;
+    uint32_t least;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, cp = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, cp = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+      return SIZE_MAX;
+    }
+    if (end - p < length) return SIZE_MAX;
+    for (int k = 1; k < length; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return SIZE_MAX;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return SIZE_MAX;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *w++ = static_cast<char16_t>(cp);
+    }
+    p += length;
+  }
+  return static_cast<size_t>(w - out);
+}
+
 // A string for a string, a Buffer (of its own memory, which the garbage
-// collector accounts for) for bytes.
+// collector accounts for) for bytes. The string is made from UTF-16 decoded
+// here, in one pass, where V8's own decoder would read the bytes twice.
 Napi::Value result(Napi::Env env, bool isString, const std::string& html) {
-  if (isString) return Napi::String::New(env, html.data(), html.size());
-  return Napi::Buffer<char>::Copy(env, html.data(), html.size());
+  if (!isString) return Napi::Buffer<char>::Copy(env, html.data(), html.size());
+  // Room without the zeroing a std::u16string would do first.
+  const std::unique_ptr<char16_t[]> utf16(new (std::nothrow) char16_t[html.size() + 1]);
+  const size_t units = utf16 ? utf16Of(html, utf16.get()) : SIZE_MAX;
+  if (units == SIZE_MAX) return Napi::String::New(env, html.data(), html.size());
+  napi_value string;
+  const napi_status status =
+      napi_create_string_utf16(env, utf16.get(), units, &string);
+  NAPI_THROW_IF_FAILED(env, status, Napi::Value());
+  return Napi::Value(env, string);
 }
 
 Napi::Value Render(const Napi::CallbackInfo& info) {

@@ -50,6 +50,9 @@ test('a string gives a string: the program\'s bytes for its UTF-8 form', async (
     ['He said "hi" -- *twice*', '<p>He said “hi” – <em>twice</em></p>\n'],
     ['', ''],
     ['# Ünïcödé 🙂', '<h1>Ünïcödé 🙂</h1>\n'],
+    // Long ASCII runs around characters of two, three and four bytes.
+    ['a'.repeat(37) + ' é -- 🙂 ' + 'b'.repeat(16) + 'ü',
+     '<p>' + 'a'.repeat(37) + ' é – 🙂 ' + 'b'.repeat(16) + 'ü</p>\n'],
     ['<script>alert(1)</script>', '\n'],
     ['[x](javascript:alert)', '<p>x</p>\n'],
   ];
