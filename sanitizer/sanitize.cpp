@@ -557,6 +557,8 @@ class Run {
   // and how long it must be before it is read again (see SanitizingStream).
   bool plain_ = false;
   std::string plainHtml_;
+  // Untrusted pieces read together, and the text after them.
+  std::string joined_;
   size_t plainWaitFor_ = 0;
 };
 
@@ -723,12 +725,29 @@ size_t Run::prepared(std::string_view in, bool switched, bool final) {
         if (!final) break;
         return kLeftOpen;
       }
+      // Untrusted pieces with nothing between them are one stretch of the
+      // plain HTML, read as one (a run of raw tags, say).
+      size_t end = start + length;
+      size_t nextStart, nextLength;
+      const bool joined = end + 1 < n && s[end] == '<' && s[end + 1] == '\x01' &&
+                          untrustedAt(in, end, nextStart, nextLength);
+      if (joined) {
+        joined_.assign(s + start, length);
+        do {
+          joined_.append(s + nextStart, nextLength);
+          end = nextStart + nextLength;
+        } while (end + 1 < n && s[end] == '<' && s[end + 1] == '\x01' &&
+                 untrustedAt(in, end, nextStart, nextLength));
+      }
       // The trusted text after it belongs to its last text run.
-      const size_t end = start + length;
       const void* next = std::memchr(s + end, '<', n - end);
       if (next == nullptr && !final) break;
       const size_t viewEnd = next ? static_cast<const char*>(next) - s : n;
-      if (!untrusted(in.substr(start, viewEnd - start), length)) {
+      if (joined) {
+        const size_t untrustedLength = joined_.size();
+        joined_.append(s + end, viewEnd - end);
+        if (!untrusted(joined_, untrustedLength)) return kLeftOpen;
+      } else if (!untrusted(in.substr(start, viewEnd - start), length)) {
         return kLeftOpen;
       }
       pos = viewEnd;
