@@ -391,7 +391,11 @@ class PreparedHtml : public Html {
         return;
       }
       if (!escapes) {
-        typography(out, text);
+        if (smartypantsKeeps(text)) {
+          out.append(text.data(), text.size());
+        } else {
+          typography(out, text);
+        }
         return;
       }
     }
@@ -406,7 +410,8 @@ class PreparedHtml : public Html {
       Smartypants(typography_, text);
       written(appendGenerated(out, typography_, /*plain=*/true));
     } else if (!(flags & RenderSmartypants) ||
-               smartypantsRewrites::find(text, 0) == text.size()) {
+               smartypantsRewrites::find(text, 0) == text.size() ||
+               smartypantsKeeps(text)) {
       // Typography would write the text as it escapes it.
       AppendPreparedText(out, text);
     } else {

@@ -269,6 +269,47 @@ size_t smartNumberGeneric(Buffer& out, smartypantsData&,
   return end - 1;
 }
 
+bool smartypantsKeeps(std::string_view text) {
+  const size_t n = text.size();
+  for (size_t i = smartypantsTriggers::find(text, 0); i < n;
+       i = smartypantsTriggers::find(text, i + 1)) {
+    const unsigned char previous = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
+    const std::string_view rest = text.substr(i);
+    const unsigned char next = byteAt(rest, 1);
+    switch (text[i]) {
+      case '(': {  // (c), (r), (tm)
+        const unsigned char t1 = ascii::lower(next);
+        if (rest.size() >= 3 && (t1 == 'c' || t1 == 'r' || t1 == 't')) return false;
+        break;
+      }
+      case '-':  // --, ---, and a dash between word boundaries
+        if (rest.size() >= 2 &&
+            (next == '-' || (wordBoundary(previous) && wordBoundary(next)))) {
+          return false;
+        }
+        break;
+      case '.':  // ... and . . .
+        if (rest.starts_with("..") || rest.starts_with(". .")) return false;
+        break;
+      case '`':  // ``
+        if (next == '`') return false;
+        break;
+      case '"':
+      case '\'':
+      case '&':
+      case '<':
+        return false;
+      default:  // a digit: a fraction, with either slash after its digits
+        if (wordBoundary(previous) && previous != '/' && rest.size() >= 3) {
+          const unsigned char after = byteAt(rest, digitRun(rest, 0));
+          if (after == '/' || after == 0xE2) return false;
+        }
+        break;
+    }
+  }
+  return simd::findFirstOf<'>'>(text, 0) == n;
+}
+
 size_t smartLeftAngle(Buffer& out, smartypantsData&, unsigned char,
                       std::string_view text) {
   size_t close = text.find('>', 1);

@@ -46,6 +46,14 @@ using smartypantsTriggers =
 using smartypantsRewrites =
     simd::byteSet<'1', '9', '"', '\'', '(', '-', '.', '`'>;
 
+// Whether typography, under any of its tables, writes `text` as it stands:
+// every trigger byte in it would be written unchanged. Judged from each
+// trigger's next few bytes without running the pass, and on the safe side:
+// false for every text the pass would change and for some it would not
+// (any quote, for one). False for text with a byte that escaping changes
+// ('"', '&', '<', '>'), where the pass reads the escaped form.
+bool smartypantsKeeps(std::string_view text);
+
 // The table selected by the renderer flags RenderSmartyFractions,
 // RenderSmartyLatexDashes and RenderSmartyAngledQuotes (other bits ignored).
 // The eight possible tables are constants, shared.

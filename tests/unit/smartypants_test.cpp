@@ -3,7 +3,9 @@
 // (which escapes the run before the table sees it).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "markdown/html_private.h"
@@ -237,6 +239,49 @@ TEST(SmartypantsCallbacks, UnescapedTriggers) {
     EXPECT_EQ(c.callback(out, smrt, c.previousChar, c.text), c.consumed)
         << c.text;
     EXPECT_EQ(out, c.want) << c.text;
+  }
+}
+
+// smartypantsKeeps may say true only where every table writes the text as
+// it stands: checked against the pass itself for every text of up to five
+// bytes over the bytes the callbacks look at, and it does say true for
+// ordinary prose with triggers in it.
+TEST(SmartypantsKeeps, TrueOnlyWhereThePassChangesNothing) {
+  static constexpr std::string_view kAlphabet("a1(-. `c/\xE2t)3\"'&>", 17);
+  std::vector<std::unique_ptr<markdown::Html>> renderers;
+  for (int bits = 0; bits < 8; ++bits) {
+    renderers.push_back(std::make_unique<markdown::Html>(
+        kSmartypants | ((bits & 1) ? kFractions : 0) |
+            ((bits & 2) ? kLatexDashes : 0) | ((bits & 4) ? kAngledQuotes : 0),
+        "", "", markdown::HtmlRendererParameters{}));
+  }
+  size_t kept = 0;
+  std::string text;
+  std::vector<size_t> digits;
+  for (size_t length = 1; length <= 5; ++length) {
+    digits.assign(length, 0);
+    for (;;) {
+      text.clear();
+      for (const size_t d : digits) text.push_back(kAlphabet[d]);
+      if (markdown::smartypantsKeeps(text)) {
+        ++kept;
+        for (const auto& r : renderers) {
+          Buffer out;
+          r->Smartypants(out, text);
+          ASSERT_EQ(out, text) << "flags " << r->flags;
+        }
+      }
+      size_t k = 0;
+      while (k < length && ++digits[k] == kAlphabet.size()) digits[k++] = 0;
+      if (k == length) break;
+    }
+  }
+  EXPECT_GT(kept, 100000u);
+  for (const char* prose : {"a (b", "the end. Next", "x-y", "in 2024 we", "1.5", "v1.2.3"}) {
+    EXPECT_TRUE(markdown::smartypantsKeeps(prose)) << prose;
+  }
+  for (const char* changed : {"(c)", "a -- b", "a - b", "wait...", "1/2", "it's", "\"q\"", "a > b"}) {
+    EXPECT_FALSE(markdown::smartypantsKeeps(changed)) << changed;
   }
 }
 
