@@ -92,7 +92,114 @@ void appendEscaped(std::string& out, std::string_view text,
   out.append(text.data() + run, text.size() - run);
 }
 
+// Whether escaping the percent-decoded `text` as `component` gives `text`
+// back: every byte is one the component keeps, or a "%XX" with upper-case
+// digits for a byte it does not keep.
+bool escapesToItself(std::string_view text, Component component) {
+  const ByteSet& kept = keptBytes(component);
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(text[i]);
+    if (kept[c]) continue;
+    if (c != '%' || n - i < 3) return false;
+    const uint8_t hi = static_cast<uint8_t>(text[i + 1]);
+    const uint8_t lo = static_cast<uint8_t>(text[i + 2]);
+    const bool upperHex = ((hi >= '0' && hi <= '9') || (hi >= 'A' && hi <= 'F')) &&
+                          ((lo >= '0' && lo <= '9') || (lo >= 'A' && lo <= 'F'));
+    if (!upperHex) return false;
+    const int byte = ascii::hexValue(hi) * 16 + ascii::hexValue(lo);
+    if (kept[byte]) return false;
+    i += 2;
+  }
+  return true;
+}
+
 }  // namespace
+
+// The cases follow ParseURL step by step, and SerializeURL for each: any
+// case where writing back would add, drop, lower-case, decode or escape a
+// byte answers false.
+bool IsNormalisedURL(std::string_view text, URLSummary& summary) {
+  summary = URLSummary{};
+  if (size_t hash = text.find('#'); hash != std::string_view::npos) {
+    // An empty fragment is dropped with its '#'.
+    const std::string_view fragment = text.substr(hash + 1);
+    if (fragment.empty() || !escapesToItself(fragment, Component::Fragment)) {
+      return false;
+    }
+    text = text.substr(0, hash);
+  }
+  // "*" alone is the path "*", which is escaped; the path check below
+  // refuses it.
+
+  std::string_view scheme;
+  std::string_view rest = text;
+  bool upperCase = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 'a' && c <= 'z') continue;
+    if (c >= 'A' && c <= 'Z') {
+      upperCase = true;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+      if (i == 0) break;
+      continue;
+    }
+    if (c == ':') {
+      // A parse error, or a scheme that is lower-cased.
+      if (i == 0 || upperCase) return false;
+      scheme = text.substr(0, i);
+      rest = text.substr(i + 1);
+    }
+    break;
+  }
+
+  // The raw query is kept byte for byte; an empty one is dropped with its
+  // '?'.
+  if (size_t question = rest.find('?'); question != std::string_view::npos) {
+    if (question + 1 == rest.size()) return false;
+    rest = rest.substr(0, question);
+  }
+
+  const bool hasScheme = !scheme.empty();
+  if (hasScheme && (rest.empty() || rest[0] != '/')) {
+    // The opaque part, byte for byte; an empty one writes "//" instead.
+    if (rest.empty()) return false;
+    summary.scheme = scheme;
+    return true;
+  }
+  std::string_view path = rest;
+  bool namesHost = false;
+  if (rest.starts_with("//") && (hasScheme || !rest.starts_with("///"))) {
+    std::string_view authority = rest.substr(2);
+    const size_t slash = authority.find('/');
+    path = slash == std::string_view::npos ? std::string_view()
+                                           : authority.substr(slash);
+    authority = authority.substr(0, slash);
+    // User information is decoded and escaped again; a '%' in the host is
+    // a parse error.
+    for (const char c : authority) {
+      if (c == '@' || c == '%') return false;
+    }
+    namesHost = !authority.empty();
+    // Without a scheme or a host, nothing writes the "//".
+    if (!hasScheme && !namesHost) return false;
+  } else {
+    // A scheme without an authority gains "//"; a bare path gains "/." in
+    // front of "//" and "./" in front of a colon in its first segment.
+    if (hasScheme || rest.starts_with("//")) return false;
+    if (rest.substr(0, rest.find('/')).find(':') != std::string_view::npos) {
+      return false;
+    }
+  }
+  // The path's decoded '/' and ':' bytes, which the checks above look at,
+  // are those written as they are: a "%2F" or "%3A" is refused here.
+  if (!escapesToItself(path, Component::Path)) return false;
+  summary.scheme = scheme;
+  summary.namesHost = namesHost;
+  return true;
+}
 
 std::optional<URL> ParseURL(std::string_view text) {
   URL url;
