@@ -108,10 +108,8 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
 bool validURL(const Policy& p, std::string& value, bool& namesHost) {
   namesHost = false;
   if (!p.requireParseableURLs()) return true;
-  // A byte loop: find_first_of searches the set once per byte of value.
-  for (const char c : value) {
-    if (c == ' ' || c == '\t' || c == '\n') return false;
-  }
+  using Spaces = simd::byteSet<1, 0, ' ', '\t', '\n'>;
+  if (Spaces::find(value, 0) != value.size()) return false;
   if (URLSummary quick; IsNormalisedURL(value, quick)) {
     if (quick.scheme.empty()) {
       if (!p.allowRelativeURLs() || value.empty()) return false;
@@ -233,13 +231,21 @@ class LinkMarks {
         targetFound = true;
       }
     }
-    if (!rel.empty() && !relFound) attrs.push_back(Attribute{"", "rel", rel});
+    if (!rel.empty() && !relFound) append(attrs, "rel", rel);
     if (isAnchor && addTargetBlank && !targetFound) {
-      attrs.push_back(Attribute{"", "target", "_blank"});
+      append(attrs, "target", "_blank");
     }
   }
 
  private:
+  // Built in its place: no temporary attribute to copy and destroy.
+  static void append(std::vector<Attribute>& attrs, std::string_view key,
+                     std::string_view value) {
+    Attribute& attr = attrs.emplace_back();
+    attr.key.assign(key);
+    attr.value.assign(value);
+  }
+
   static void add(std::string& list, std::string_view token) {
     if (hasToken(list, token)) return;
     if (!list.empty()) list.push_back(' ');
