@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "text/ascii.h"
+#include "text/find_bytes.h"
 
 namespace sanitizer {
 
@@ -92,26 +93,33 @@ void appendEscaped(std::string& out, std::string_view text,
   out.append(text.data() + run, text.size() - run);
 }
 
-// Whether escaping the percent-decoded `text` as `component` gives `text`
-// back: every byte is one the component keeps, or a "%XX" with upper-case
+// Whether escaping the percent-decoded `text` with the bytes `kept` gives
+// `text` back: every byte is one it keeps, or a "%XX" with upper-case
 // digits for a byte it does not keep.
-bool escapesToItself(std::string_view text, Component component) {
-  const ByteSet& kept = keptBytes(component);
+bool escapesToItself(std::string_view text, const ByteSet& kept) {
+  const char* p = text.data();
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    if (kept[c]) continue;
-    if (c != '%' || n - i < 3) return false;
-    const uint8_t hi = static_cast<uint8_t>(text[i + 1]);
-    const uint8_t lo = static_cast<uint8_t>(text[i + 2]);
+  size_t i = 0;
+  for (;;) {
+    // Runs of kept bytes, four at a time.
+    while (i + 4 <= n && kept[static_cast<uint8_t>(p[i])] &
+                             kept[static_cast<uint8_t>(p[i + 1])] &
+                             kept[static_cast<uint8_t>(p[i + 2])] &
+                             kept[static_cast<uint8_t>(p[i + 3])]) {
+      i += 4;
+    }
+    while (i < n && kept[static_cast<uint8_t>(p[i])]) ++i;
+    if (i == n) return true;
+    if (p[i] != '%' || n - i < 3) return false;
+    const uint8_t hi = static_cast<uint8_t>(p[i + 1]);
+    const uint8_t lo = static_cast<uint8_t>(p[i + 2]);
     const bool upperHex = ((hi >= '0' && hi <= '9') || (hi >= 'A' && hi <= 'F')) &&
                           ((lo >= '0' && lo <= '9') || (lo >= 'A' && lo <= 'F'));
-    if (!upperHex) return false;
-    const int byte = ascii::hexValue(hi) * 16 + ascii::hexValue(lo);
-    if (kept[byte]) return false;
-    i += 2;
+    if (!upperHex || kept[ascii::hexValue(hi) * 16 + ascii::hexValue(lo)]) {
+      return false;
+    }
+    i += 3;
   }
-  return true;
 }
 
 }  // namespace
@@ -124,7 +132,8 @@ bool IsNormalisedURL(std::string_view text, URLSummary& summary) {
   if (size_t hash = text.find('#'); hash != std::string_view::npos) {
     // An empty fragment is dropped with its '#'.
     const std::string_view fragment = text.substr(hash + 1);
-    if (fragment.empty() || !escapesToItself(fragment, Component::Fragment)) {
+    if (fragment.empty() ||
+        !escapesToItself(fragment, keptBytes(Component::Fragment))) {
       return false;
     }
     text = text.substr(0, hash);
@@ -179,9 +188,8 @@ bool IsNormalisedURL(std::string_view text, URLSummary& summary) {
     authority = authority.substr(0, slash);
     // User information is decoded and escaped again; a '%' in the host is
     // a parse error.
-    for (const char c : authority) {
-      if (c == '@' || c == '%') return false;
-    }
+    using AtOrPercent = simd::byteSet<1, 0, '@', '%'>;
+    if (AtOrPercent::find(authority, 0) != authority.size()) return false;
     namesHost = !authority.empty();
     // Without a scheme or a host, nothing writes the "//".
     if (!hasScheme && !namesHost) return false;
@@ -195,7 +203,7 @@ bool IsNormalisedURL(std::string_view text, URLSummary& summary) {
   }
   // The path's decoded '/' and ':' bytes, which the checks above look at,
   // are those written as they are: a "%2F" or "%3A" is refused here.
-  if (!escapesToItself(path, Component::Path)) return false;
+  if (!escapesToItself(path, keptBytes(Component::Path))) return false;
   summary.scheme = scheme;
   summary.namesHost = namesHost;
   return true;
