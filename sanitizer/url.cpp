@@ -99,13 +99,14 @@ void appendEscaped(std::string& out, std::string_view text,
 bool escapesToItself(std::string_view text, const ByteSet& kept) {
   const char* p = text.data();
   const size_t n = text.size();
+  const auto keeps = [&](size_t at) -> unsigned {
+    return kept[static_cast<uint8_t>(p[at])];
+  };
   size_t i = 0;
   for (;;) {
     // Runs of kept bytes, four at a time.
-    while (i + 4 <= n && kept[static_cast<uint8_t>(p[i])] &
-                             kept[static_cast<uint8_t>(p[i + 1])] &
-                             kept[static_cast<uint8_t>(p[i + 2])] &
-                             kept[static_cast<uint8_t>(p[i + 3])]) {
+    while (i + 4 <= n &&
+           (keeps(i) & keeps(i + 1) & keeps(i + 2) & keeps(i + 3)) != 0) {
       i += 4;
     }
     while (i < n && kept[static_cast<uint8_t>(p[i])]) ++i;
