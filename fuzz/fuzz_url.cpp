@@ -7,7 +7,10 @@
 //     a relative URL that passed the policy, such as "javascript%3Aalert(1)",
 //     would leave as "javascript:alert(1)");
 //   - the host and user information survive the round (a relative path
-//     such as "/%2Fother.example" must not leave as "//other.example").
+//     such as "/%2Fother.example" must not leave as "//other.example");
+//   - IsNormalisedURL, the quick test the sanitizer takes first, says yes
+//     only where the full round gives the text itself, with the same scheme
+//     and host answer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +36,14 @@ bool validScheme(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto first = sanitizer::ParseURL(input);
+  sanitizer::URLSummary quick;
+  if (sanitizer::IsNormalisedURL(input, quick)) {
+    if (!first) fuzzcheck::fail("quick test accepts a URL that does not parse", input);
+    const std::string written = sanitizer::SerializeURL(*first);
+    if (written != input) fuzzcheck::fail("quick test accepts a URL that is written otherwise", written);
+    if (quick.scheme != first->scheme) fuzzcheck::fail("quick test reads another scheme", std::string(quick.scheme));
+    if (quick.namesHost != !first->host.empty()) fuzzcheck::fail("quick test reads another host", first->host);
+  }
   if (!first) return 0;
   if (!validScheme(first->scheme)) fuzzcheck::fail("scheme not lower-case letters, digits, + - .", first->scheme);
   if (first->host.find('%') != std::string::npos) fuzzcheck::fail("host with a percent sign", first->host);

@@ -100,31 +100,45 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
   return !pattern || pattern->PartialMatch(attr.value);
 }
 
-// The URL text to write for `value`, or nullopt when it is rejected;
-// `namesHost` tells whether the URL it parsed names a host, which the
-// written text, parsed again, does too.
-std::optional<std::string> validURL(const Policy& p, std::string_view value,
-                                    bool& namesHost) {
+// Tests `value`, the decoded text of a URL attribute, and leaves in it the
+// URL text to write; false when the URL is rejected. `namesHost` tells
+// whether the URL it parsed names a host, which the written text, parsed
+// again, does too. A URL already in its normalised form, as links mostly
+// are, is taken as it stands without building its parts.
+bool validURL(const Policy& p, std::string& value, bool& namesHost) {
   namesHost = false;
-  if (!p.requireParseableURLs()) return std::string(value);
-  // A byte loop: find_first_of searches the set once per byte of value.
-  for (const char c : value) {
-    if (c == ' ' || c == '\t' || c == '\n') return std::nullopt;
+  if (!p.requireParseableURLs()) return true;
+  using Spaces = simd::byteSet<1, 0, ' ', '\t', '\n'>;
+  if (Spaces::find(value, 0) != value.size()) return false;
+  if (URLSummary quick; IsNormalisedURL(value, quick)) {
+    if (quick.scheme.empty()) {
+      if (!p.allowRelativeURLs() || value.empty()) return false;
+      namesHost = quick.namesHost;
+      return true;
+    }
+    auto scheme = p.allowURLSchemes().find(quick.scheme);
+    if (scheme == p.allowURLSchemes().end()) return false;
+    // A scheme's own check needs the parts.
+    if (!scheme->second) {
+      namesHost = quick.namesHost;
+      return true;
+    }
   }
   std::optional<URL> url = ParseURL(value);
-  if (!url) return std::nullopt;
+  if (!url) return false;
   if (!url->scheme.empty()) {
     auto scheme = p.allowURLSchemes().find(url->scheme);
-    if (scheme == p.allowURLSchemes().end()) return std::nullopt;
-    if (scheme->second && !scheme->second(*url)) return std::nullopt;
+    if (scheme == p.allowURLSchemes().end()) return false;
+    if (scheme->second && !scheme->second(*url)) return false;
     namesHost = !url->host.empty();
-    return SerializeURL(*url);
+    value = SerializeURL(*url);
+    return true;
   }
-  if (!p.allowRelativeURLs()) return std::nullopt;
-  std::string serialized = SerializeURL(*url);
-  if (serialized.empty()) return std::nullopt;
+  if (!p.allowRelativeURLs()) return false;
+  value = SerializeURL(*url);
+  if (value.empty()) return false;
   namesHost = !url->host.empty();
-  return serialized;
+  return true;
 }
 
 // Whether `value` holds `token` anywhere: a substring test, so that a rel
@@ -217,13 +231,21 @@ class LinkMarks {
         targetFound = true;
       }
     }
-    if (!rel.empty() && !relFound) attrs.push_back(Attribute{"", "rel", rel});
+    if (!rel.empty() && !relFound) append(attrs, "rel", rel);
     if (isAnchor && addTargetBlank && !targetFound) {
-      attrs.push_back(Attribute{"", "target", "_blank"});
+      append(attrs, "target", "_blank");
     }
   }
 
  private:
+  // Built in its place: no temporary attribute to copy and destroy.
+  static void append(std::vector<Attribute>& attrs, std::string_view key,
+                     std::string_view value) {
+    Attribute& attr = attrs.emplace_back();
+    attr.key.assign(key);
+    attr.value.assign(value);
+  }
+
   static void add(std::string& list, std::string_view token) {
     if (hasToken(list, token)) return;
     if (!list.empty()) list.push_back(' ');
@@ -348,18 +370,17 @@ void sanitizeAttrs(const Policy& p, std::string_view element,
     kept = 0;
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (attrs[i].key == urlKey) {
+        std::string& url = attrs[i].value;
         bool namesHost = false;
-        std::optional<std::string> url = validURL(p, attrs[i].value, namesHost);
-        if (!url) continue;
+        if (!validURL(p, url, namesHost)) continue;
         // An in-page URL ("#x") names no host, prefixed or not.
-        if (inPageLinks) ids.applyToFragment(*url);
+        if (inPageLinks) ids.applyToFragment(url);
         if (p.rewriteURL()) {
-          const std::string accepted = marks.active() ? *url : std::string();
-          if (!p.rewriteURL()(element, urlKey, *url)) continue;
-          if (marks.active() && *url != accepted) urlsNameHost.reset();
+          const std::string accepted = marks.active() ? url : std::string();
+          if (!p.rewriteURL()(element, urlKey, url)) continue;
+          if (marks.active() && url != accepted) urlsNameHost.reset();
         }
         if (urlsNameHost && namesHost) urlsNameHost = true;
-        attrs[i].value = std::move(*url);
       }
       if (kept != i) attrs[kept] = std::move(attrs[i]);
       ++kept;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "text/ascii.h"
+#include "text/find_bytes.h"
 
 namespace sanitizer {
 
@@ -92,7 +93,122 @@ void appendEscaped(std::string& out, std::string_view text,
   out.append(text.data() + run, text.size() - run);
 }
 
+// Whether escaping the percent-decoded `text` with the bytes `kept` gives
+// `text` back: every byte is one it keeps, or a "%XX" with upper-case
+// digits for a byte it does not keep.
+bool escapesToItself(std::string_view text, const ByteSet& kept) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  const auto keeps = [&](size_t at) -> unsigned {
+    return kept[static_cast<uint8_t>(p[at])];
+  };
+  size_t i = 0;
+  for (;;) {
+    // Runs of kept bytes, four at a time.
+    while (i + 4 <= n &&
+           (keeps(i) & keeps(i + 1) & keeps(i + 2) & keeps(i + 3)) != 0) {
+      i += 4;
+    }
+    while (i < n && kept[static_cast<uint8_t>(p[i])]) ++i;
+    if (i == n) return true;
+    if (p[i] != '%' || n - i < 3) return false;
+    const uint8_t hi = static_cast<uint8_t>(p[i + 1]);
+    const uint8_t lo = static_cast<uint8_t>(p[i + 2]);
+    const bool upperHex = ((hi >= '0' && hi <= '9') || (hi >= 'A' && hi <= 'F')) &&
+                          ((lo >= '0' && lo <= '9') || (lo >= 'A' && lo <= 'F'));
+    if (!upperHex || kept[ascii::hexValue(hi) * 16 + ascii::hexValue(lo)]) {
+      return false;
+    }
+    i += 3;
+  }
+}
+
 }  // namespace
+
+// The cases follow ParseURL step by step, and SerializeURL for each: any
+// case where writing back would add, drop, lower-case, decode or escape a
+// byte answers false.
+bool IsNormalisedURL(std::string_view text, URLSummary& summary) {
+  summary = URLSummary{};
+  if (size_t hash = text.find('#'); hash != std::string_view::npos) {
+    // An empty fragment is dropped with its '#'.
+    const std::string_view fragment = text.substr(hash + 1);
+    if (fragment.empty() ||
+        !escapesToItself(fragment, keptBytes(Component::Fragment))) {
+      return false;
+    }
+    text = text.substr(0, hash);
+  }
+  // "*" alone is the path "*", which is escaped; the path check below
+  // refuses it.
+
+  std::string_view scheme;
+  std::string_view rest = text;
+  bool upperCase = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 'a' && c <= 'z') continue;
+    if (c >= 'A' && c <= 'Z') {
+      upperCase = true;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+      if (i == 0) break;
+      continue;
+    }
+    if (c == ':') {
+      // A parse error, or a scheme that is lower-cased.
+      if (i == 0 || upperCase) return false;
+      scheme = text.substr(0, i);
+      rest = text.substr(i + 1);
+    }
+    break;
+  }
+
+  // The raw query is kept byte for byte; an empty one is dropped with its
+  // '?'.
+  if (size_t question = rest.find('?'); question != std::string_view::npos) {
+    if (question + 1 == rest.size()) return false;
+    rest = rest.substr(0, question);
+  }
+
+  const bool hasScheme = !scheme.empty();
+  if (hasScheme && (rest.empty() || rest[0] != '/')) {
+    // The opaque part, byte for byte; an empty one writes "//" instead.
+    if (rest.empty()) return false;
+    summary.scheme = scheme;
+    return true;
+  }
+  std::string_view path = rest;
+  bool namesHost = false;
+  if (rest.starts_with("//") && (hasScheme || !rest.starts_with("///"))) {
+    std::string_view authority = rest.substr(2);
+    const size_t slash = authority.find('/');
+    path = slash == std::string_view::npos ? std::string_view()
+                                           : authority.substr(slash);
+    authority = authority.substr(0, slash);
+    // User information is decoded and escaped again; a '%' in the host is
+    // a parse error.
+    using AtOrPercent = simd::byteSet<1, 0, '@', '%'>;
+    if (AtOrPercent::find(authority, 0) != authority.size()) return false;
+    namesHost = !authority.empty();
+    // Without a scheme or a host, nothing writes the "//".
+    if (!hasScheme && !namesHost) return false;
+  } else {
+    // A scheme without an authority gains "//"; a bare path gains "/." in
+    // front of "//" and "./" in front of a colon in its first segment.
+    if (hasScheme || rest.starts_with("//")) return false;
+    if (rest.substr(0, rest.find('/')).find(':') != std::string_view::npos) {
+      return false;
+    }
+  }
+  // The path's decoded '/' and ':' bytes, which the checks above look at,
+  // are those written as they are: a "%2F" or "%3A" is refused here.
+  if (!escapesToItself(path, keptBytes(Component::Path))) return false;
+  summary.scheme = scheme;
+  summary.namesHost = namesHost;
+  return true;
+}
 
 std::optional<URL> ParseURL(std::string_view text) {
   URL url;

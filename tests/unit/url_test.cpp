@@ -9,9 +9,11 @@
 
 namespace {
 
+using sanitizer::IsNormalisedURL;
 using sanitizer::ParseURL;
 using sanitizer::SerializeURL;
 using sanitizer::URL;
+using sanitizer::URLSummary;
 
 // Every part of a parse result on one line; "error" for a parse error.
 std::string describe(std::string_view text) {
@@ -242,4 +244,170 @@ TEST(UrlSerialize, ReadsBackToTheSameParts) {
   }
 }
 
+// The quick test of a URL that is its own normalised form: where it says
+// so, the full parse and serialisation give the same bytes, scheme and
+// host; where it cannot tell, it says nothing.
+struct QuickCase {
+  std::string input;
+  bool quick;  // IsNormalisedURL answers true
+};
+
+// An empty string when IsNormalisedURL's answer agrees with the full path,
+// else what differs.
+std::string quickDisagreement(std::string_view text) {
+  URLSummary summary;
+  if (!IsNormalisedURL(text, summary)) return "";
+  std::optional<URL> url = ParseURL(text);
+  if (!url) return "quick accepts what does not parse";
+  if (SerializeURL(*url) != text) return "written as " + SerializeURL(*url);
+  if (summary.scheme != url->scheme) {
+    return "scheme " + std::string(summary.scheme) + " for " + url->scheme;
+  }
+  if (summary.namesHost != !url->host.empty()) return "host " + url->host;
+  return "";
+}
+
+TEST(UrlQuick, AgreesWithParseAndSerialize) {
+  const std::vector<QuickCase> cases = {
+      // Links as they mostly are.
+      {"https://example.com/a/b_c-d.e~f?x=1&y=%zz#top", true},
+      {"http://example.com", true},
+      {"http://", true},
+      {"http:///p", true},
+      {"mailto:someone@example.com", true},
+      {"mailto:a%zz b", true},
+      {"/relative/path", true},
+      {"relative", true},
+      {"a/b:c", true},
+      {"//host/p", true},
+      {"?q", true},
+      {"#frag", true},
+      {"", true},
+      {"/$&+,/:;=@", true},
+      {"/p#a?b/c:d@e$&+,;=", true},
+      // Percent signs: an upper-case escape of a byte the part escapes
+      // stays; one of a byte it keeps, or in lower case, is rewritten; a
+      // broken one does not parse.
+      {"/a%20b", true},
+      {"/caf%C3%A9#%C3%A9", true},
+      {"/%25", true},
+      {"/a%3Fb", true},
+      {"/%7E", false},
+      {"/a%2Fb", false},
+      {"/a%3Ab", false},
+      {"/a%c3%a9", false},
+      {"/a%2", false},
+      {"/a%zz", false},
+      {"#%41", false},
+      {"#a%23b", true},
+      {"//ho%20st/", false},
+      // Upper case: a scheme is lower-cased; a host and a path are not.
+      {"HTTP://example.com/", false},
+      {"Http:x", false},
+      {"http://Example.COM/Path", true},
+      {"README.md", true},
+      // User information is decoded and escaped again.
+      {"http://user@host/", false},
+      {"http://user:pass@host/", false},
+      {"//u@h", false},
+      // Hosts are written as they stand, IPv6-looking ones too.
+      {"http://[::1]:8080/x", true},
+      {"http://[fe80::1%25eth0]/", false},
+      {"//[::1]", true},
+      // Backslashes and control bytes: kept in a host, an opaque part and a
+      // query, escaped in a path and a fragment.
+      {"http://a\\b/", true},
+      {"/a\\b", false},
+      {"http://h/?a\\b", true},
+      {"#a\\b", false},
+      {"http://h\x01/", true},
+      {"/a\x01", false},
+      {"/a\x7f", false},
+      {"mailto:a\x01", true},
+      // Empty parts that the serialiser drops or fills in.
+      {"/p?", false},
+      {"/p#", false},
+      {"?", false},
+      {"#", false},
+      {"http:", false},
+      {"http:?q", false},
+      {"//", false},
+      {"//?q", false},
+      {"http:/p", false},
+      {"///p", false},
+      {"/.//x", true},
+      // '#' and '?' in their places: the first '#' starts the fragment, a
+      // second one is escaped; a '?' in the fragment stays.
+      {"/p?q#f", true},
+      {"/p#f?q", true},
+      {"/p#f#g", false},
+      {"/p?a?b", true},
+      {"http://h?q", true},
+      {"http://h#f", true},
+      // Colons: a parse error first, a scheme after letters, "./" before
+      // a colon in a bare path's first segment.
+      {":x", false},
+      {"1abc:def", false},
+      {"a_b:c", false},
+      {"a/b_c:d", true},
+      {"a1+-.:x", true},
+      // The path "*" is escaped.
+      {"*", false},
+      {"/a*b", false},
+      {"/a(b)", false},
+      // Non-ASCII: kept in a host, an opaque part and a query, escaped in
+      // a path and a fragment.
+      {"http://b\xC3\xBC" "cher.example/", true},
+      {"/caf\xC3\xA9", false},
+      {"#caf\xC3\xA9", false},
+      {"http://h/?caf\xC3\xA9", true},
+      {"mailto:caf\xC3\xA9@h", true},
+  };
+  for (const QuickCase& c : cases) {
+    URLSummary summary;
+    EXPECT_EQ(IsNormalisedURL(c.input, summary), c.quick) << c.input;
+    EXPECT_EQ(quickDisagreement(c.input), "") << c.input;
+  }
+}
+
+TEST(UrlQuick, SchemeAndHost) {
+  URLSummary summary;
+  ASSERT_TRUE(IsNormalisedURL("https://h/x", summary));
+  EXPECT_EQ(summary.scheme, "https");
+  EXPECT_TRUE(summary.namesHost);
+  ASSERT_TRUE(IsNormalisedURL("http:///x", summary));
+  EXPECT_EQ(summary.scheme, "http");
+  EXPECT_FALSE(summary.namesHost);
+  ASSERT_TRUE(IsNormalisedURL("//h", summary));
+  EXPECT_EQ(summary.scheme, "");
+  EXPECT_TRUE(summary.namesHost);
+  ASSERT_TRUE(IsNormalisedURL("mailto:a@h", summary));
+  EXPECT_EQ(summary.scheme, "mailto");
+  EXPECT_FALSE(summary.namesHost);
+}
+
+// Random texts from the bytes that steer the parse: wherever the quick
+// test answers, the full path agrees.
+TEST(UrlQuick, AgreesOnRandomTexts) {
+  const std::vector<std::string> pieces = {
+      "a", "h",   "1",   ":",   "/",   "?",   "#",   "@",   "%",   "2",
+      "F", "3",   "A",   "*",   "+",   ".",   "-",   "\xC3\xA9", "\\",
+      "%3A", "%2F", "%3F", "%40", "%23", "%7e", "%C3", "//",  "x:", "http:",
+      "[", "]",   "\x01", " ",  "~",   "(",   "=",   "&",   "%25"};
+  std::mt19937 random(2);
+  int quick = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::string text;
+    for (unsigned n = random() % 10; n > 0; --n) {
+      text += pieces[random() % pieces.size()];
+    }
+    URLSummary summary;
+    if (IsNormalisedURL(text, summary)) ++quick;
+    ASSERT_EQ(quickDisagreement(text), "") << text;
+  }
+  // The draw reaches the quick answer often enough to mean something.
+  EXPECT_GT(quick, 10000);
+}
+
 }  // namespace
+
