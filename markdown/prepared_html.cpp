@@ -410,8 +410,7 @@ class PreparedHtml : public Html {
       Smartypants(typography_, text);
       written(appendGenerated(out, typography_, /*plain=*/true));
     } else if (!(flags & RenderSmartypants) ||
-               smartypantsRewrites::find(text, 0) == text.size() ||
-               smartypantsKeeps(text)) {
+               smartypantsKeeps(text, smartypantsRewrites::find(text, 0))) {
       // Typography would write the text as it escapes it.
       AppendPreparedText(out, text);
     } else {

@@ -269,10 +269,15 @@ size_t smartNumberGeneric(Buffer& out, smartypantsData&,
   return end - 1;
 }
 
-bool smartypantsKeeps(std::string_view text) {
+bool smartypantsKeeps(std::string_view text, size_t from) {
+  // The pass reads the escaped text, where '"', '&', '<' and '>' stand as
+  // references. The rules below ask about them only whether they are word
+  // boundaries, which the references' ';' and '&' are too, or whether they
+  // are one of a few letters, digits, '-', '.', '/' or '`', which they are
+  // not either way; '"' itself, as "&quot;", is a quote.
   const size_t n = text.size();
-  for (size_t i = smartypantsTriggers::find(text, 0); i < n;
-       i = smartypantsTriggers::find(text, i + 1)) {
+  for (size_t i = smartypantsRewrites::find(text, from); i < n;
+       i = smartypantsRewrites::find(text, i + 1)) {
     const unsigned char previous = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
     const std::string_view rest = text.substr(i);
     const unsigned char next = byteAt(rest, 1);
@@ -296,8 +301,6 @@ bool smartypantsKeeps(std::string_view text) {
         break;
       case '"':
       case '\'':
-      case '&':
-      case '<':
         return false;
       default:  // a digit: a fraction, with either slash after its digits
         if (wordBoundary(previous) && previous != '/' && rest.size() >= 3) {
@@ -307,7 +310,7 @@ bool smartypantsKeeps(std::string_view text) {
         break;
     }
   }
-  return simd::findFirstOf<'>'>(text, 0) == n;
+  return true;
 }
 
 size_t smartLeftAngle(Buffer& out, smartypantsData&, unsigned char,

@@ -46,13 +46,13 @@ using smartypantsTriggers =
 using smartypantsRewrites =
     simd::byteSet<'1', '9', '"', '\'', '(', '-', '.', '`'>;
 
-// Whether typography, under any of its tables, writes `text` as it stands:
-// every trigger byte in it would be written unchanged. Judged from each
-// trigger's next few bytes without running the pass, and on the safe side:
-// false for every text the pass would change and for some it would not
-// (any quote, for one). False for text with a byte that escaping changes
-// ('"', '&', '<', '>'), where the pass reads the escaped form.
-bool smartypantsKeeps(std::string_view text);
+// Whether typography, under any of its tables, writes `text` as escaping
+// alone would: every trigger byte in it would be written unchanged. Judged
+// from each trigger's neighbours without running the pass, and on the safe
+// side: false for every text the pass would change and for some it would
+// not (any quote, for one). `from` may skip bytes known to hold no byte of
+// smartypantsRewrites.
+bool smartypantsKeeps(std::string_view text, size_t from = 0);
 
 // The table selected by the renderer flags RenderSmartyFractions,
 // RenderSmartyLatexDashes and RenderSmartyAngledQuotes (other bits ignored).

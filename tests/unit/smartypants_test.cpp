@@ -243,11 +243,11 @@ TEST(SmartypantsCallbacks, UnescapedTriggers) {
 }
 
 // smartypantsKeeps may say true only where every table writes the text as
-// it stands: checked against the pass itself for every text of up to five
-// bytes over the bytes the callbacks look at, and it does say true for
-// ordinary prose with triggers in it.
+// escaping alone does: checked against the pass itself for every text of
+// up to five bytes over the bytes the callbacks and escaping look at, and it
+// does say true for ordinary prose with triggers in it.
 TEST(SmartypantsKeeps, TrueOnlyWhereThePassChangesNothing) {
-  static constexpr std::string_view kAlphabet("a1(-. `c/\xE2t)3\"'&>", 17);
+  static constexpr std::string_view kAlphabet("a1(-. `c/\xE2t)3\"'&><", 18);
   std::vector<std::unique_ptr<markdown::Html>> renderers;
   for (int bits = 0; bits < 8; ++bits) {
     renderers.push_back(std::make_unique<markdown::Html>(
@@ -265,10 +265,12 @@ TEST(SmartypantsKeeps, TrueOnlyWhereThePassChangesNothing) {
       for (const size_t d : digits) text.push_back(kAlphabet[d]);
       if (markdown::smartypantsKeeps(text)) {
         ++kept;
+        Buffer escaped;
+        markdown::attrEscape(escaped, text);
         for (const auto& r : renderers) {
           Buffer out;
           r->Smartypants(out, text);
-          ASSERT_EQ(out, text) << "flags " << r->flags;
+          ASSERT_EQ(out, escaped) << "«" << text << "» flags " << r->flags;
         }
       }
       size_t k = 0;
@@ -277,10 +279,10 @@ TEST(SmartypantsKeeps, TrueOnlyWhereThePassChangesNothing) {
     }
   }
   EXPECT_GT(kept, 100000u);
-  for (const char* prose : {"a (b", "the end. Next", "x-y", "in 2024 we", "1.5", "v1.2.3"}) {
+  for (const char* prose : {"a (b", "the end. Next", "x-y", "in 2024 we", "1.5", "v1.2.3", "a < b & c"}) {
     EXPECT_TRUE(markdown::smartypantsKeeps(prose)) << prose;
   }
-  for (const char* changed : {"(c)", "a -- b", "a - b", "wait...", "1/2", "it's", "\"q\"", "a > b"}) {
+  for (const char* changed : {"(c)", "a -- b", "a - b", "wait...", "1/2", "it's", "\"q\"", "a <- b", "&- x"}) {
     EXPECT_FALSE(markdown::smartypantsKeeps(changed)) << changed;
   }
 }
