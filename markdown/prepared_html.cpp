@@ -614,6 +614,8 @@ class PreparedHtml : public Html {
   // meets one even when the renderer's output with the first was dropped
   // (text rendered only for the footnotes it numbers).
   void untrusted(Buffer& out, std::string_view html) {
+    // Comments, the most common HTML in posts, come to nothing to read.
+    if (!switched_ && sanitizer::AppendPreparedComments(out, html)) return;
     if (sanitizer::PreparedUntrustedRunsOn(html)) {
       sanitizer::AppendPreparedSwitch(out);
       switched_ = true;

@@ -54,6 +54,27 @@ bool PreparedUntrustedRunsOn(std::string_view html) {
   return tokenizer.endedInsideToken();
 }
 
+bool AppendPreparedComments(std::string& out, std::string_view html) {
+  if (!html.starts_with("<!--")) return false;
+  const size_t start = out.size();
+  Tokenizer tokenizer(html);
+  tokenizer.dropAttributes();
+  for (;;) {
+    const TokenType type = tokenizer.next();
+    if (type == TokenType::EndOfInput && !tokenizer.endedInsideToken()) {
+      return true;
+    }
+    if (type == TokenType::Comment) continue;
+    const std::string_view text = tokenizer.rawText();
+    if (type != TokenType::Text || text.empty() ||
+        text.find_first_of("&\r") != std::string_view::npos) {
+      out.resize(start);
+      return false;
+    }
+    AppendPreparedText(out, text);
+  }
+}
+
 void AppendPreparedSwitch(std::string& out) { out.append("<\x02", 2); }
 
 namespace {

@@ -65,6 +65,13 @@ void AppendPreparedUntrusted(std::string& out, std::string_view html);
 // token open at its end. The writer then switches to plain HTML before it.
 bool PreparedUntrustedRunsOn(std::string_view html);
 
+// Untrusted `html` that is only comments, with text between or after them
+// that holds no '&' and no carriage return (the plain HTML's own text runs
+// could not carry on past it): written here as the sanitizer writes it, the
+// comments dropped and the text trusted, so that nothing of it needs
+// reading; returns true. Any other HTML: writes nothing and returns false.
+bool AppendPreparedComments(std::string& out, std::string_view html);
+
 // Everything written after this is plain HTML, with untrusted HTML still
 // marked as such.
 void AppendPreparedSwitch(std::string& out);
