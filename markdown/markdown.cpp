@@ -170,6 +170,52 @@ void expandTabs(Output& out, std::string_view input, size_t beg, size_t end,
 }
 
 bool isLineBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+// Start of the first line at or after `beg` (a line start) that the first
+// pass may change or must look at: one with a carriage return or a tab, one
+// whose first byte after at most three spaces could open a definition or a
+// fence ('[', '`', '~'), or a last line without a line feed. The lines before
+// it end in a line feed and go through unchanged; n when every line does.
+// May stop at a line that needs nothing, never past one that does. The line
+// breaks and tabs of sixteen bytes are found at once, and only the byte
+// after each line feed is looked at.
+size_t nextLineToExamine(std::string_view input, size_t beg) {
+  using breaksAndTabs = simd::byteSet<1, 0, '\n', '\r', '\t'>;
+  const size_t n = input.size();
+  const char* p = input.data();
+  auto opensSomething = [&](size_t line) {
+    size_t k = line;
+    while (k < n && k - line < 3 && p[k] == ' ') ++k;
+    return k < n && (p[k] == '[' || p[k] == '`' || p[k] == '~');
+  };
+  if (opensSomething(beg)) return beg;
+  size_t lineStart = beg;
+  // At a line break or tab at `at`: whether the search stops there.
+  auto stopsAt = [&](size_t at) {
+    if (p[at] != '\n') return true;  // the line at lineStart holds it
+    lineStart = at + 1;
+    return lineStart < n && opensSomething(lineStart);
+  };
+  size_t i = beg;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    unsigned mask = breaksAndTabs::matches(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      if (stopsAt(at)) return lineStart;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (breaksAndTabs::kMembers[static_cast<unsigned char>(p[i])] &&
+        stopsAt(i)) {
+      return lineStart;
+    }
+  }
+  return lineStart;  // n, or the start of a last line without a line feed
+}
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 struct linkRefScan {
@@ -370,6 +416,13 @@ void parser::normalise(std::string_view input, Output& out) {
   size_t verbatim = 0;
   auto flushVerbatim = [&]() { out.copy(verbatim, beg); };
   while (beg < n) {
+    // Lines that go through unchanged are passed over in one search; of
+    // them only the last one's emptiness is needed (lastLineWasBlank).
+    if (size_t next = nextLineToExamine(input, beg); next > beg) {
+      lastLineWasBlank = next - 1 == beg || input[next - 2] == '\n';
+      beg = next;
+      if (beg >= n) break;
+    }
     // Definitions and fences start with '[', '`' or '~' after at most three
     // spaces; other lines need neither test.
     size_t lead = beg;
