@@ -76,8 +76,8 @@ std::string convert(std::string_view input, Renderer* renderer, int extensions,
                     OutputEditor* edit = nullptr) {
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size(), growth);
-  std::string text = p.firstPass(input);
-  return p.secondPass(text, take, edit);
+  std::string storage;
+  return p.secondPass(p.firstPass(input, storage), take, edit);
 }
 
 std::string convertReleasing(std::string&& input, Renderer* renderer,
@@ -482,12 +482,16 @@ void parser::normalise(std::string_view input, Output& out) {
 }
 
 std::string parser::firstPass(std::string_view input) {
-  const size_t n = input.size();
   std::string out;
-  out.reserve(n + n / 16 + 1);
-  firstPassAppender writer(input, out);
+  return std::string(firstPass(input, out));
+}
+
+std::string_view parser::firstPass(std::string_view input,
+                                   std::string& storage) {
+  firstPassAppender writer(input, storage);
   normalise(input, writer);
-  return out;
+  if (writer.unchanged()) return input;
+  return storage;
 }
 
 void parser::firstPassInPlace(std::string& text) {

@@ -96,6 +96,9 @@ class parser {
   // Document passes (markdown.cpp). The first pass returns the normalised
   // text; firstPassInPlace normalises `text` where it is.
   std::string firstPass(std::string_view input);
+  // The same text, without a copy when the pass changes nothing: `input`
+  // itself, or else `storage`, which then holds the text.
+  std::string_view firstPass(std::string_view input, std::string& storage);
   void firstPassInPlace(std::string& text);
   // With `take`, the document's output goes to it block by block.
   std::string secondPass(std::string_view text, OutputTaker* take = nullptr,
