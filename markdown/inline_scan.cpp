@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "markdown/bytes.h"
@@ -168,6 +169,8 @@ struct inlineScan::tables {
   // Memos per (slot, byte of the position), by rank among that byte's
   // positions.
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> memos;
+  // References found for long explicit ids, by where the id starts.
+  std::unordered_map<size_t, reference*> references;
 };
 
 inlineScan::inlineScan(std::string_view text, scanMode mode)
@@ -610,14 +613,15 @@ void inlineScan::remember(size_t slot, size_t at, size_t answer) {
 }
 
 bool inlineScan::recallReference(size_t idStart, reference*& found) const {
-  auto it = references_.find(idStart);
-  if (it == references_.end()) return false;
+  if (!tables_) return false;
+  auto it = tables_->references.find(idStart);
+  if (it == tables_->references.end()) return false;
   found = it->second;
   return true;
 }
 
 void inlineScan::rememberReference(size_t idStart, reference* found) {
-  references_[idStart] = found;
+  built().references[idStart] = found;
 }
 
 }  // namespace markdown

@@ -145,8 +145,8 @@ class inlineScan {
   bool indexed_;
   bool adaptive_;
   size_t budget_;
+  // Built on first need; a text that needs no table never allocates.
   std::unique_ptr<tables> tables_;
-  std::unordered_map<size_t, reference*> references_;
 };
 
 }  // namespace markdown
