@@ -5,6 +5,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 
@@ -35,7 +36,10 @@ size_t lineFeedFrom(std::string_view data, size_t i) {
 // Where the cell that starts at `i` of `row` ends: at the next unescaped
 // '|' or at the line feed.
 size_t cellEnd(std::string_view row, size_t i) {
-  while (i < row.size() && row[i] != '\n' && !isUnescapedPipe(row, i)) ++i;
+  while ((i = simd::findFirstOf<'|', '\n'>(row, i)) < row.size() &&
+         row[i] == '|' && isBackslashEscaped(row, i)) {
+    ++i;
+  }
   return i;
 }
 
