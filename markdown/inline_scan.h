@@ -14,6 +14,7 @@
 // The inline loop makes one per text it parses (parser::scan).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,18 @@ class inlineScan {
   size_t recall(size_t slot, size_t at);
   void remember(size_t slot, size_t at, size_t answer);
 
+  // A forward search that a handler repeats from later and later positions
+  // of the text, remembered as the first hit `first` at or after `from`
+  // (npos: none): asked again from any f with from <= f <= first, the
+  // answer is `first` without a search. One per memoSlot; `known` is false
+  // until the caller first stores one.
+  struct searchHint {
+    bool known = false;
+    size_t from = 0;
+    size_t first = 0;
+  };
+  searchHint& hint(size_t slot) { return hints_[slot]; }
+
   // Memo of reference lookups keyed by where the id starts, for ids whose
   // end is fixed by their start. `found` may be null (no such reference).
   bool recallReference(size_t idStart, reference*& found) const;
@@ -145,6 +158,7 @@ class inlineScan {
   bool indexed_;
   bool adaptive_;
   size_t budget_;
+  std::array<searchHint, memoSlot::count> hints_{};
   // Built on first need; a text that needs no table never allocates.
   std::unique_ptr<tables> tables_;
 };
