@@ -192,15 +192,15 @@ template <class Closes>
 bool closerMayFollow(inlineScan& scan, size_t slot, size_t from,
                      unsigned char c, Closes closes) {
   std::string_view t = scan.text();
-  inlineScan::searchHint& hint = scan.hint(slot);
-  if (!hint.known || (hint.first != npos && from > hint.first)) {
-    hint = {true, from, firstCloserIn(t, from, t.size(), c, closes)};
-  } else if (from < hint.from) {
+  const inlineScan::searchHint* hint = scan.hint(slot);
+  if (hint == nullptr || (hint->first != npos && from > hint->first)) {
+    scan.storeHint(slot, {from, firstCloserIn(t, from, t.size(), c, closes)});
+  } else if (from < hint->from) {
     // Only the bytes before the searched part are new.
-    const size_t earlier = firstCloserIn(t, from, hint.from, c, closes);
-    hint = {true, from, earlier != npos ? earlier : hint.first};
+    const size_t earlier = firstCloserIn(t, from, hint->from, c, closes);
+    scan.storeHint(slot, {from, earlier != npos ? earlier : hint->first});
   }
-  return hint.first != npos;
+  return scan.hint(slot)->first != npos;
 }
 
 // The closer of a single emphasis, searching after `state`, or npos.

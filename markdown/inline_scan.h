@@ -128,14 +128,19 @@ class inlineScan {
   // A forward search that a handler repeats from later and later positions
   // of the text, remembered as the first hit `first` at or after `from`
   // (npos: none): asked again from any f with from <= f <= first, the
-  // answer is `first` without a search. One per memoSlot; `known` is false
-  // until the caller first stores one.
+  // answer is `first` without a search. One per memoSlot.
   struct searchHint {
-    bool known = false;
-    size_t from = 0;
-    size_t first = 0;
+    size_t from;
+    size_t first;
   };
-  searchHint& hint(size_t slot) { return hints_[slot]; }
+  // The hint stored for `slot`, or nullptr before the first store.
+  const searchHint* hint(size_t slot) const {
+    return (hintsStored_ >> slot) & 1 ? &hints_[slot] : nullptr;
+  }
+  void storeHint(size_t slot, searchHint stored) {
+    hints_[slot] = stored;
+    hintsStored_ |= uint32_t{1} << slot;
+  }
 
   // Memo of reference lookups keyed by where the id starts, for ids whose
   // end is fixed by their start. `found` may be null (no such reference).
@@ -158,7 +163,9 @@ class inlineScan {
   bool indexed_;
   bool adaptive_;
   size_t budget_;
-  std::array<searchHint, memoSlot::count> hints_{};
+  // Left unset until stored: most texts never need one.
+  uint32_t hintsStored_ = 0;
+  std::array<searchHint, memoSlot::count> hints_;
   // Built on first need; a text that needs no table never allocates.
   std::unique_ptr<tables> tables_;
 };
