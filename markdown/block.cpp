@@ -1,5 +1,7 @@
 // The block dispatcher and the paragraph rule, its fallback.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "anchor/anchor.h"
 #include "markdown/bytes.h"
@@ -59,6 +61,21 @@ void parser::block(Buffer& out, std::string_view data) {
   --nesting;
 }
 
+namespace {
+
+// Bytes that may start a line that is empty or ends a paragraph (an
+// underline, an HTML block, a header, a rule, a list item, a quote, code):
+// a line starting with any other byte, as most do, needs none of the tests.
+constexpr std::array<bool, 256> kMayEndParagraph = [] {
+  std::array<bool, 256> may{};
+  for (unsigned char c : std::string_view(" \t\n=-<#*_+>0123456789")) {
+    may[c] = true;
+  }
+  return may;
+}();
+
+}  // namespace
+
 size_t parser::paragraph(Buffer& out, std::string_view data) {
   size_t prev = 0;
   size_t line = 0;
@@ -66,6 +83,10 @@ size_t parser::paragraph(Buffer& out, std::string_view data) {
   while (i < data.size()) {
     prev = line;
     line = i;
+    if (!kMayEndParagraph[static_cast<unsigned char>(data[i])]) {
+      i = nextLine(data, i);
+      continue;
+    }
     std::string_view current = data.substr(i);
 
     if (size_t n = isEmpty(current); n > 0) {
