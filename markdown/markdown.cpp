@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "markdown/bytes.h"
 #include "markdown/first_pass_output.h"
@@ -171,16 +172,24 @@ void expandTabs(Output& out, std::string_view input, size_t beg, size_t end,
 
 bool isLineBreakByte(char c) { return c == '\n' || c == '\r'; }
 
+// Index of the first `c` in input at or after `from`, or input.size().
+size_t firstAtOrAfter(std::string_view input, char c, size_t from) {
+  if (from >= input.size()) return input.size();
+  const void* at = std::memchr(input.data() + from, c, input.size() - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - input.data())
+            : input.size();
+}
+
 // Start of the first line at or after `beg` (a line start) that the first
 // pass may change or must look at: one with a carriage return or a tab, one
 // whose first byte after at most three spaces could open a definition or a
 // fence ('[', '`', '~'), or a last line without a line feed. The lines before
 // it end in a line feed and go through unchanged; n when every line does.
-// May stop at a line that needs nothing, never past one that does. The line
-// breaks and tabs of sixteen bytes are found at once, and only the byte
-// after each line feed is looked at.
-size_t nextLineToExamine(std::string_view input, size_t beg) {
-  using breaksAndTabs = simd::byteSet<1, 0, '\n', '\r', '\t'>;
+// May stop at a line that needs nothing, never past one that does.
+// `crOrTab` is the first carriage return or tab at or after `beg` (n for
+// none), so that up to it only line feeds are searched for, sixteen bytes at
+// a time, and only the byte after each is looked at.
+size_t nextLineToExamine(std::string_view input, size_t beg, size_t crOrTab) {
   const size_t n = input.size();
   const char* p = input.data();
   auto opensSomething = [&](size_t line) {
@@ -190,31 +199,31 @@ size_t nextLineToExamine(std::string_view input, size_t beg) {
   };
   if (opensSomething(beg)) return beg;
   size_t lineStart = beg;
-  // At a line break or tab at `at`: whether the search stops there.
-  auto stopsAt = [&](size_t at) {
-    if (p[at] != '\n') return true;  // the line at lineStart holds it
+  // At the line feed at `at`: whether the line after it stops the search.
+  auto stopsAfter = [&](size_t at) {
     lineStart = at + 1;
     return lineStart < n && opensSomething(lineStart);
   };
   size_t i = beg;
 #if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    unsigned mask = breaksAndTabs::matches(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= crOrTab; i += 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+        lineFeeds)));
     while (mask != 0) {
       const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
       mask &= mask - 1;
-      if (stopsAt(at)) return lineStart;
+      if (stopsAfter(at)) return lineStart;
     }
   }
 #endif
-  for (; i < n; ++i) {
-    if (breaksAndTabs::kMembers[static_cast<unsigned char>(p[i])] &&
-        stopsAt(i)) {
-      return lineStart;
-    }
+  for (; i < crOrTab; ++i) {
+    if (p[i] == '\n' && stopsAfter(i)) return lineStart;
   }
-  return lineStart;  // n, or the start of a last line without a line feed
+  // The line at lineStart holds the carriage return or tab; or it is the
+  // last line, without a line feed when it starts before n.
+  return lineStart;
 }
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
@@ -414,11 +423,19 @@ void parser::normalise(std::string_view input, Output& out) {
   // lines, each with its line feed, and is copied in one piece when a line
   // that changes (or the end) comes.
   size_t verbatim = 0;
+  // The first carriage return and the first tab at or after beg, each
+  // found again once passed: most documents have neither, and a search for
+  // one byte is the fastest there is.
+  size_t nextCr = firstAtOrAfter(input, '\r', 0);
+  size_t nextTab = firstAtOrAfter(input, '\t', 0);
   auto flushVerbatim = [&]() { out.copy(verbatim, beg); };
   while (beg < n) {
     // Lines that go through unchanged are passed over in one search; of
     // them only the last one's emptiness is needed (lastLineWasBlank).
-    if (size_t next = nextLineToExamine(input, beg); next > beg) {
+    if (nextCr < beg) nextCr = firstAtOrAfter(input, '\r', beg);
+    if (nextTab < beg) nextTab = firstAtOrAfter(input, '\t', beg);
+    const size_t crOrTab = std::min(nextCr, nextTab);
+    if (size_t next = nextLineToExamine(input, beg, crOrTab); next > beg) {
       lastLineWasBlank = next - 1 == beg || input[next - 2] == '\n';
       beg = next;
       if (beg >= n) break;
