@@ -23,6 +23,7 @@
 #include "markdown/renderer.h"
 #include "markdown/scratch_buffers.h"
 #include "text/find_bytes.h"
+#include "text/find_bytes_wide.h"
 
 namespace markdown {
 
@@ -48,7 +49,7 @@ using inlineParser = size_t (*)(parser& p, Buffer& out, std::string_view data,
 // Every byte that may have an inline handler, whatever the extension bits:
 // the inline loop asks the trigger table about these bytes only.
 using inlineTriggers =
-    simd::byteSet<1, 0, '*', '_', '~', '`', '\n', '[', '<', '\\', '&', ':'>;
+    simd::wideByteSet<'*', '_', '~', '`', '\n', '[', '<', '\\', '&', ':'>;
 
 class parser {
  public:
