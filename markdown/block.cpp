@@ -1,5 +1,7 @@
 // The block dispatcher and the paragraph rule, its fallback.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "anchor/anchor.h"
 #include "markdown/bytes.h"
@@ -7,6 +9,33 @@
 #include "markdown/parser.h"
 
 namespace markdown {
+
+namespace {
+
+// Bytes that may start a line that is empty or ends a paragraph (an
+// underline, an HTML block, a header, a rule, a list item, a quote, code):
+// a line starting with any other byte, as most do, needs none of the tests.
+constexpr std::array<bool, 256> kMayEndParagraph = [] {
+  std::array<bool, 256> may{};
+  for (unsigned char c : std::string_view(" \t\n=-<#*_+>0123456789")) {
+    may[c] = true;
+  }
+  return may;
+}();
+
+// Bytes that may start a block other than a table or a paragraph (a
+// header, HTML, a title block, a blank line, code, a fence, a rule, a quote,
+// a list): a block starting with any other byte is one of those two.
+constexpr std::array<bool, 256> kMayStartMarkedBlock = [] {
+  std::array<bool, 256> may{};
+  for (unsigned char c :
+       std::string_view(" \t\n#<%`~*-_>+0123456789")) {
+    may[c] = true;
+  }
+  return may;
+}();
+
+}  // namespace
 
 size_t parser::isEmpty(std::string_view data) const {
   if (data.empty()) return 0;
@@ -28,24 +57,28 @@ void parser::block(Buffer& out, std::string_view data) {
   while (!data.empty()) {
     const unsigned char first = static_cast<unsigned char>(data[0]);
     size_t n = 0;
-    if (isPrefixHeader(data)) {
-      n = prefixHeader(out, data);
+    if (kMayStartMarkedBlock[first]) {
+      if (isPrefixHeader(data)) {
+        n = prefixHeader(out, data);
+      }
+      if (n == 0 && first == '<') n = html(out, data, true);
+      if (n == 0 && (flags & ExtTitleblock) && first == '%') {
+        n = titleBlock(out, data, true);
+      }
+      if (n == 0) n = isEmpty(data);
+      if (n == 0 && codePrefix(data) > 0) n = code(out, data);
+      if (n == 0 && (flags & ExtFencedCode)) n = fencedCode(out, data, true);
+      if (n == 0 && isHRule(data)) {
+        r->HRule(out);
+        n = data.find('\n');
+      }
+      if (n == 0 && quotePrefix(data) > 0) n = quote(out, data);
     }
-    if (n == 0 && first == '<') n = html(out, data, true);
-    if (n == 0 && (flags & ExtTitleblock) && first == '%') {
-      n = titleBlock(out, data, true);
-    }
-    if (n == 0) n = isEmpty(data);
-    if (n == 0 && codePrefix(data) > 0) n = code(out, data);
-    if (n == 0 && (flags & ExtFencedCode)) n = fencedCode(out, data, true);
-    if (n == 0 && isHRule(data)) {
-      r->HRule(out);
-      n = data.find('\n');
-    }
-    if (n == 0 && quotePrefix(data) > 0) n = quote(out, data);
     if (n == 0 && (flags & ExtTables)) n = table(out, data);
-    if (n == 0 && uliPrefix(data) > 0) n = list(out, data, 0);
-    if (n == 0 && oliPrefix(data) > 0) n = list(out, data, ListTypeOrdered);
+    if (kMayStartMarkedBlock[first]) {
+      if (n == 0 && uliPrefix(data) > 0) n = list(out, data, 0);
+      if (n == 0 && oliPrefix(data) > 0) n = list(out, data, ListTypeOrdered);
+    }
     if (n == 0) n = paragraph(out, data);
     // Every rule above consumes at least one byte once it applies; the guard
     // keeps the loop finite should one ever report nothing.
@@ -66,6 +99,10 @@ size_t parser::paragraph(Buffer& out, std::string_view data) {
   while (i < data.size()) {
     prev = line;
     line = i;
+    if (!kMayEndParagraph[static_cast<unsigned char>(data[i])]) {
+      i = nextLine(data, i);
+      continue;
+    }
     std::string_view current = data.substr(i);
 
     if (size_t n = isEmpty(current); n > 0) {

@@ -7,6 +7,7 @@
 // feed, a carriage return, a carriage return and line feed pair, or the end of
 // the data. Block data never holds a carriage return nor ends inside a line,
 // so there this reads exactly as line feeds alone.
+#include <cstring>
 #include <string_view>
 
 #include "markdown/bytes.h"
@@ -114,6 +115,47 @@ void indexFenceClosings(documentIndex& index, std::string_view data) {
   }
 }
 
+// The closing line of a fence with `marker` at or after data[from] (a line
+// start), found by reading on from there: the search jumps from one fence
+// byte to the next and tests the lines those start. Gives the same answer as
+// the closing-line table, whose one scan of the document costs more than
+// this for the few short blocks of an ordinary document. `readsLeft` pays for
+// the bytes read; the search stops unanswered when it runs out.
+struct directClosing {
+  bool answered = false;
+  bool found = false;
+  closingAt at{};
+};
+
+directClosing findClosingDirectly(std::string_view data, size_t from,
+                                  std::string_view marker, size_t& readsLeft) {
+  const size_t n = data.size();
+  const char fence = marker[0];
+  size_t at = from;
+  while (at < n) {
+    const void* hit = std::memchr(data.data() + at, fence, n - at);
+    const size_t pos =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - data.data())
+            : n;
+    const size_t read = pos - at + 1;
+    if (read > readsLeft) return {};
+    readsLeft -= read;
+    if (pos >= n) break;
+    size_t start = pos;
+    while (start > from && pos - start < 3 && data[start - 1] == ' ') --start;
+    if (isLineStart(data, start)) {
+      fenceLine closing = isFencedCode(data.substr(start), nullptr, marker);
+      if (closing.skip > 0) {
+        return {true, true,
+                {data.data() + start, data.data() + start + closing.skip}};
+      }
+    }
+    at = pos;
+    while (at < n && data[at] == fence) ++at;
+  }
+  return {true, false, {}};
+}
+
 }  // namespace
 
 size_t parser::fencedCode(Buffer& out, std::string_view data, bool render) {
@@ -121,18 +163,34 @@ size_t parser::fencedCode(Buffer& out, std::string_view data, bool render) {
   fenceLine opening = isFencedCode(data, &language, {});
   if (opening.skip == 0 || opening.skip >= data.size()) return 0;
 
-  // The block ends at the first closing line after the opening one. One scan
-  // of the document lists the closing lines for every later opener, so many
-  // unclosed openers do not each rescan to the end.
+  // The block ends at the first closing line after the opening one. Read
+  // directly while that stays cheap; past a few times the document's size
+  // (many unclosed openers, each reading to the end), one scan of the
+  // document lists the closing lines for every later opener.
   documentIndex& index = indexes.of(data);
-  if (index.fencesFrom == nullptr || data.data() < index.fencesFrom) {
-    indexFenceClosings(index, data);
+  const closingAt* closing = nullptr;
+  directClosing direct;
+  if (index.fencesFrom == nullptr) {
+    if (!index.fenceReadsSet) {
+      index.fenceReadsLeft = 2 * data.size() + 256;
+      index.fenceReadsSet = true;
+    }
+    direct = findClosingDirectly(data, opening.skip, opening.marker,
+                                 index.fenceReadsLeft);
+    if (direct.answered) {
+      if (!direct.found) return 0;
+      closing = &direct.at;
+    }
   }
-  auto closings = index.fenceClosings.find(markerKey(opening.marker));
-  if (closings == index.fenceClosings.end()) return 0;
-  const closingAt* closing =
-      firstClosingFrom(closings->second, data.data() + opening.skip);
-  if (closing == nullptr) return 0;
+  if (closing == nullptr) {
+    if (index.fencesFrom == nullptr || data.data() < index.fencesFrom) {
+      indexFenceClosings(index, data);
+    }
+    auto closings = index.fenceClosings.find(markerKey(opening.marker));
+    if (closings == index.fenceClosings.end()) return 0;
+    closing = firstClosingFrom(closings->second, data.data() + opening.skip);
+    if (closing == nullptr) return 0;
+  }
 
   if (render) {
     const size_t codeEnd = static_cast<size_t>(closing->start - data.data());

@@ -4,6 +4,7 @@
 #include "anchor/anchor.h"
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 
@@ -31,8 +32,14 @@ size_t parser::prefixHeader(Buffer& out, std::string_view data) {
   size_t end = size;
   size_t skip = 0;
   size_t j = i;
-  for (; j < size && data[j] != '\n'; ++j) {
-    if ((flags & ExtHeaderIds) && data[j] == '{' && byteAt(data, j + 1) == '#') {
+  // Without header ids only the line feed matters; either way the walk
+  // jumps to the bytes that do.
+  const bool ids = (flags & ExtHeaderIds) != 0;
+  for (; (j = ids ? simd::findFirstOf<'\n', '{'>(data, j)
+                  : simd::findFirstOf<'\n'>(data, j)) < size &&
+         data[j] != '\n';
+       ++j) {
+    if (byteAt(data, j + 1) == '#') {
       size_t k = j + 2;
       while (k < size && data[k] != '}' && data[k] != '\n') ++k;
       if (k < size && data[k] == '}') {

@@ -5,6 +5,7 @@
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 
@@ -35,7 +36,10 @@ size_t lineFeedFrom(std::string_view data, size_t i) {
 // Where the cell that starts at `i` of `row` ends: at the next unescaped
 // '|' or at the line feed.
 size_t cellEnd(std::string_view row, size_t i) {
-  while (i < row.size() && row[i] != '\n' && !isUnescapedPipe(row, i)) ++i;
+  while ((i = simd::findFirstOf<'|', '\n'>(row, i)) < row.size() &&
+         row[i] == '|' && isBackslashEscaped(row, i)) {
+    ++i;
+  }
   return i;
 }
 
@@ -156,6 +160,15 @@ size_t tableHeader(parser& p, Buffer& out, std::string_view data,
 }  // namespace
 
 size_t parser::table(Buffer& out, std::string_view data) {
+  // Every block that starts like text is tried as a table first; nearly all
+  // are told apart by their second line, which must start, after an
+  // optional '|' and spaces, with a delimiter's ':' or '-'.
+  size_t second = lineFeedFrom(data, 0) + 1;
+  if (second >= data.size()) return 0;
+  if (data[second] == '|') ++second;
+  second = skipSpaces(data, second);
+  if (byteAt(data, second) != ':' && byteAt(data, second) != '-') return 0;
+
   scratchBuffer headerScratch(scratch);
   Buffer& header = headerScratch.buffer();
   std::vector<int> alignments;

@@ -41,6 +41,10 @@ struct documentIndex {
   // that of the line with its line break. Covers the document from `fencesFrom`.
   const char* fencesFrom = nullptr;
   std::unordered_map<size_t, std::vector<closingAt>> fenceClosings;
+  // Bytes that searches for a closing fence may still read directly before
+  // the table above is built; set on the first search.
+  size_t fenceReadsLeft = 0;
+  bool fenceReadsSet = false;
 
   // Closing tags "</name>" that may end an HTML block, by tag name; the end
   // is that of the block. Covers the document from `htmlFrom`.

@@ -23,23 +23,50 @@
 
 namespace markdown {
 
-// Writes into a string of its own.
+// Writes into a string of its own. While the text is the input's own bytes
+// from the start on, nothing is copied: most documents come through the pass
+// unchanged, and then the input serves as the text (unchanged()).
 class firstPassAppender {
  public:
   firstPassAppender(std::string_view input, std::string& out)
       : input_(input), out_(out) {}
 
   void copy(size_t from, size_t to) {
+    if (prefixOnly_ && from == prefixEnd_) {
+      prefixEnd_ = to;
+      return;
+    }
+    copyPrefix();
     out_.append(input_.data() + from, to - from);
   }
-  void fill(size_t count, char c, size_t /*readTo*/) { out_.append(count, c); }
+  void fill(size_t count, char c, size_t /*readTo*/) {
+    copyPrefix();
+    out_.append(count, c);
+  }
   void finish() {
+    if (unchanged()) return;
+    copyPrefix();
     if (out_.empty()) out_.push_back('\n');
+  }
+  // Whether the text is the whole input as it came (out was left empty).
+  bool unchanged() const {
+    return prefixOnly_ && prefixEnd_ == input_.size() && !input_.empty();
   }
 
  private:
+  // Writes the input prefix held back so far; later pieces are appended.
+  void copyPrefix() {
+    if (!prefixOnly_) return;
+    prefixOnly_ = false;
+    const size_t n = input_.size();
+    out_.reserve(n + n / 16 + 1);
+    out_.append(input_.data(), prefixEnd_);
+  }
+
   std::string_view input_;
   std::string& out_;
+  bool prefixOnly_ = true;
+  size_t prefixEnd_ = 0;
 };
 
 // Writes over the input string, which ends up holding the text.

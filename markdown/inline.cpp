@@ -38,7 +38,8 @@ void parser::parseInline(Buffer& out, std::string_view data) {
            inlineCallback[static_cast<unsigned char>(data[end])] == nullptr) {
       end = inlineTriggers::find(data, end + 1);
     }
-    r->NormalText(out, data.substr(i, end - i));
+    // An empty run writes nothing and costs a call.
+    if (end > i) r->NormalText(out, data.substr(i, end - i));
     if (end >= data.size()) break;
     i = end;
     inlineParser handler = inlineCallback[static_cast<unsigned char>(data[i])];

@@ -7,6 +7,7 @@
 // of openers that never close is searched once, not once per opener.
 // Positions below are indexes into the text of the inline pass.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "markdown/bytes.h"
@@ -151,11 +152,68 @@ size_t memoisedCloserWalk(inlineScan& scan, size_t slot, size_t state,
   return found;
 }
 
+// Whether a delimiter c at `i` (i >= 1) passes `judge` as a closer, `judge`
+// being the test a closer walk applies to its candidates.
+bool closesSingle(const parser& p, std::string_view t, size_t i,
+                  unsigned char c) {
+  const size_t n = t.size();
+  if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) return false;
+  if (isspace(t[i - 1])) return false;
+  return !((p.flags & ExtNoIntraEmphasis) && i + 1 < n &&
+           !isspace(t[i + 1]) && !ispunct(t[i + 1]));
+}
+
+bool closesDouble(std::string_view t, size_t i, unsigned char c) {
+  return i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) == c &&
+         !isspace(t[i - 1]);
+}
+
+// First delimiter c in text[from, to) (from >= 1) that passes `closes`, or
+// npos.
+template <class Closes>
+size_t firstCloserIn(std::string_view t, size_t from, size_t to,
+                     unsigned char c, Closes closes) {
+  for (size_t i = from; i < to; ++i) {
+    const void* at = std::memchr(t.data() + i, c, to - i);
+    if (at == nullptr) break;
+    i = static_cast<size_t>(static_cast<const char*>(at) - t.data());
+    if (closes(i)) return i;
+  }
+  return npos;
+}
+
+// Whether any delimiter c at or after `from` (>= 1) passes `closes`. A walk
+// can only end on such a delimiter, so where there is none it finds no
+// closer and need not walk at all. The first one found is kept in the
+// scan's hint for `slot`, and the openers of a text ask from later and
+// later positions: a text full of openers and no closer (or only closers
+// before them) costs one search in all, not a walk per opener.
+template <class Closes>
+bool closerMayFollow(inlineScan& scan, size_t slot, size_t from,
+                     unsigned char c, Closes closes) {
+  std::string_view t = scan.text();
+  const inlineScan::searchHint* hint = scan.hint(slot);
+  if (hint == nullptr || (hint->first != npos && from > hint->first)) {
+    scan.storeHint(slot, {from, firstCloserIn(t, from, t.size(), c, closes)});
+  } else if (from < hint->from) {
+    // Only the bytes before the searched part are new.
+    const size_t earlier = firstCloserIn(t, from, hint->from, c, closes);
+    scan.storeHint(slot, {from, earlier != npos ? earlier : hint->first});
+  }
+  return scan.hint(slot)->first != npos;
+}
+
 // The closer of a single emphasis, searching after `state`, or npos.
 size_t singleCloser(parser& p, inlineScan& scan, size_t state,
                     unsigned char c) {
   std::string_view t = scan.text();
   const size_t n = t.size();
+  const size_t slot = memoSlot::singleEmphasis + delimiterIndex(c);
+  if (!closerMayFollow(scan, slot, state + 1, c, [&](size_t i) {
+        return closesSingle(p, t, i, c);
+      })) {
+    return npos;
+  }
   return memoisedCloserWalk(
       scan, memoSlot::singleEmphasis + delimiterIndex(c), state, c,
       [&](size_t i, size_t& resume) -> size_t {
@@ -178,6 +236,12 @@ size_t singleCloser(parser& p, inlineScan& scan, size_t state,
 size_t doubleCloser(inlineScan& scan, size_t state, unsigned char c) {
   std::string_view t = scan.text();
   const size_t n = t.size();
+  const size_t slot = memoSlot::doubleEmphasis + delimiterIndex(c);
+  if (!closerMayFollow(scan, slot, state + 1, c, [&](size_t i) {
+        return closesDouble(t, i, c);
+      })) {
+    return npos;
+  }
   return memoisedCloserWalk(
       scan, memoSlot::doubleEmphasis + delimiterIndex(c), state, c,
       [&](size_t i, size_t& resume) -> size_t {

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "markdown/bytes.h"
 #include "markdown/parser.h"
 #include "markdown/utf8.h"
+#include "text/find_bytes.h"
 
 namespace markdown {
 
@@ -39,6 +41,50 @@ bool stopsAt(stopSet stops, unsigned char c) {
       return c == '>' || c == '\'' || c == '"' || isspace(c);
   }
   return false;
+}
+
+// The stop bytes of each stopSet, with the backslash that escapes them.
+using destinationStops = simd::byteSet<1, 0, '\\', ')', '\'', '"'>;
+using titleStops = simd::byteSet<1, 0, '\\', ')'>;
+using tagUrlStops = simd::byteSet<1, 0, '\\', '>', '\'', '"', ' ', '\t',
+                                  '\n', '\r', '\f', '\v'>;
+
+// First index >= from holding a stop of `Stops` that no backslash takes
+// along (a backslash skips itself and the byte after it); text.size() when
+// the text ends first.
+template <class Stops>
+size_t unescapedStop(std::string_view text, size_t from) {
+  const size_t n = text.size();
+  size_t i = from;
+  while ((i = Stops::find(text, i)) < n && text[i] == '\\') i += 2;
+  return i < n ? i : n;
+}
+
+// First index >= from holding `a`, `b` or `c`; text.size() if none.
+size_t firstOfThree(std::string_view text, unsigned char a, unsigned char b,
+                    unsigned char c, size_t from) {
+  const size_t n = text.size();
+  const char* p = text.data();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va),
+                                  _mm_cmpeq_epi8(block, vb)),
+                     _mm_cmpeq_epi8(block, vc))));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char x = p[i];
+    if (x == a || x == b || x == c) return i;
+  }
+  return n;
 }
 
 // The opener that a closer pairs with; a quote pairs with itself.
@@ -168,6 +214,8 @@ struct inlineScan::tables {
   // Memos per (slot, byte of the position), by rank among that byte's
   // positions.
   std::vector<std::pair<uint32_t, std::vector<uint32_t>>> memos;
+  // References found for long explicit ids, by where the id starts.
+  std::unordered_map<size_t, reference*> references;
 };
 
 inlineScan::inlineScan(std::string_view text, scanMode mode)
@@ -226,12 +274,7 @@ size_t inlineScan::nextOfAny(unsigned char a, unsigned char b,
   const size_t n = text_.size();
   if (from >= n) return n;
   if (!indexed_) {
-    size_t i = from;
-    while (i < n && text_[i] != static_cast<char>(a) &&
-           text_[i] != static_cast<char>(b) &&
-           text_[i] != static_cast<char>(c)) {
-      ++i;
-    }
+    const size_t i = firstOfThree(text_, a, b, c, from);
     spend(i - from + 1);
     return i;
   }
@@ -315,19 +358,20 @@ size_t inlineScan::scanUnescaped(stopSet stops, size_t from) {
   // Started inside a run of backslashes, the pairing of the run is not the
   // one the table assumes (runs walked from their first byte).
   if (!indexed_ || (from > 0 && text_[from - 1] == '\\')) {
-    size_t i = from;
-    while (i < n) {
-      if (text_[i] == '\\') {
-        i += 2;
-      } else if (stopsAt(stops, text_[i])) {
-        spend(i - from + 1);
-        return i;
-      } else {
-        ++i;
-      }
+    size_t i = 0;
+    switch (stops) {
+      case stopSet::destination:
+        i = unescapedStop<destinationStops>(text_, from);
+        break;
+      case stopSet::title:
+        i = unescapedStop<titleStops>(text_, from);
+        break;
+      case stopSet::tagUrl:
+        i = unescapedStop<tagUrlStops>(text_, from);
+        break;
     }
-    spend(n - from);
-    return n;
+    spend(i < n ? i - from + 1 : n - from);
+    return i;
   }
   // A stop byte ends the walk unless the backslashes right before it are
   // odd in number: the last of them then takes it along.
@@ -352,11 +396,12 @@ size_t inlineScan::closingBracket(size_t from) {
   if (from == 0 || from >= n) return npos;
   if (!indexed_) {
     int level = 1;
-    for (size_t i = from; i < n; ++i) {
-      if (text_[i] == '\n' || text_[i - 1] == '\\') continue;
+    for (size_t i = simd::findFirstOf<'[', ']'>(text_, from); i < n;
+         i = simd::findFirstOf<'[', ']'>(text_, i + 1)) {
+      if (text_[i - 1] == '\\') continue;
       if (text_[i] == '[') {
         ++level;
-      } else if (text_[i] == ']' && --level == 0) {
+      } else if (--level == 0) {
         spend(i - from + 1);
         return i;
       }
@@ -436,13 +481,17 @@ size_t inlineScan::backtickRunOfAtLeast(size_t from, size_t count) {
   // Found, or known to be found: a walk that finds the run ends where it
   // is, so its cost is paid by the bytes the caller consumes.
   const bool known = indexed_;
-  size_t run = 0;
-  for (size_t i = from; i < n; ++i) {
-    if (text_[i] != '`') {
-      run = 0;
-    } else if (++run == count) {
-      return i + 1 - count;
+  const char* const start = text_.data();
+  const char* const end = start + n;
+  const char* at = start + from;
+  while ((at = static_cast<const char*>(std::memchr(at, '`', end - at))) !=
+         nullptr) {
+    const char* runEnd = at;
+    while (runEnd < end && *runEnd == '`') ++runEnd;
+    if (static_cast<size_t>(runEnd - at) >= count) {
+      return static_cast<size_t>(at - start);
     }
+    at = runEnd;
   }
   if (!known) spend(n - from);
   return npos;
@@ -610,14 +659,15 @@ void inlineScan::remember(size_t slot, size_t at, size_t answer) {
 }
 
 bool inlineScan::recallReference(size_t idStart, reference*& found) const {
-  auto it = references_.find(idStart);
-  if (it == references_.end()) return false;
+  if (!tables_) return false;
+  auto it = tables_->references.find(idStart);
+  if (it == tables_->references.end()) return false;
   found = it->second;
   return true;
 }
 
 void inlineScan::rememberReference(size_t idStart, reference* found) {
-  references_[idStart] = found;
+  built().references[idStart] = found;
 }
 
 }  // namespace markdown

@@ -14,6 +14,7 @@
 // The inline loop makes one per text it parses (parser::scan).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,23 @@ class inlineScan {
   size_t recall(size_t slot, size_t at);
   void remember(size_t slot, size_t at, size_t answer);
 
+  // A forward search that a handler repeats from later and later positions
+  // of the text, remembered as the first hit `first` at or after `from`
+  // (npos: none): asked again from any f with from <= f <= first, the
+  // answer is `first` without a search. One per memoSlot.
+  struct searchHint {
+    size_t from;
+    size_t first;
+  };
+  // The hint stored for `slot`, or nullptr before the first store.
+  const searchHint* hint(size_t slot) const {
+    return (hintsStored_ >> slot) & 1 ? &hints_[slot] : nullptr;
+  }
+  void storeHint(size_t slot, searchHint stored) {
+    hints_[slot] = stored;
+    hintsStored_ |= uint32_t{1} << slot;
+  }
+
   // Memo of reference lookups keyed by where the id starts, for ids whose
   // end is fixed by their start. `found` may be null (no such reference).
   bool recallReference(size_t idStart, reference*& found) const;
@@ -145,8 +163,11 @@ class inlineScan {
   bool indexed_;
   bool adaptive_;
   size_t budget_;
+  // Left unset until stored: most texts never need one.
+  uint32_t hintsStored_ = 0;
+  std::array<searchHint, memoSlot::count> hints_;
+  // Built on first need; a text that needs no table never allocates.
   std::unique_ptr<tables> tables_;
-  std::unordered_map<size_t, reference*> references_;
 };
 
 }  // namespace markdown

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "markdown/bytes.h"
 #include "markdown/first_pass_output.h"
@@ -76,8 +77,8 @@ std::string convert(std::string_view input, Renderer* renderer, int extensions,
                     OutputEditor* edit = nullptr) {
   if (renderer == nullptr) return {};
   parser p(renderer, extensions, input.size(), growth);
-  std::string text = p.firstPass(input);
-  return p.secondPass(text, take, edit);
+  std::string storage;
+  return p.secondPass(p.firstPass(input, storage), take, edit);
 }
 
 std::string convertReleasing(std::string&& input, Renderer* renderer,
@@ -170,6 +171,60 @@ void expandTabs(Output& out, std::string_view input, size_t beg, size_t end,
 }
 
 bool isLineBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+// Index of the first `c` in input at or after `from`, or input.size().
+size_t firstAtOrAfter(std::string_view input, char c, size_t from) {
+  if (from >= input.size()) return input.size();
+  const void* at = std::memchr(input.data() + from, c, input.size() - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - input.data())
+            : input.size();
+}
+
+// Start of the first line at or after `beg` (a line start) that the first
+// pass may change or must look at: one with a carriage return or a tab, one
+// whose first byte after at most three spaces could open a definition or a
+// fence ('[', '`', '~'), or a last line without a line feed. The lines before
+// it end in a line feed and go through unchanged; n when every line does.
+// May stop at a line that needs nothing, never past one that does.
+// `crOrTab` is the first carriage return or tab at or after `beg` (n for
+// none), so that up to it only line feeds are searched for, sixteen bytes at
+// a time, and only the byte after each is looked at.
+size_t nextLineToExamine(std::string_view input, size_t beg, size_t crOrTab) {
+  const size_t n = input.size();
+  const char* p = input.data();
+  auto opensSomething = [&](size_t line) {
+    size_t k = line;
+    while (k < n && k - line < 3 && p[k] == ' ') ++k;
+    return k < n && (p[k] == '[' || p[k] == '`' || p[k] == '~');
+  };
+  if (opensSomething(beg)) return beg;
+  size_t lineStart = beg;
+  // At the line feed at `at`: whether the line after it stops the search.
+  auto stopsAfter = [&](size_t at) {
+    lineStart = at + 1;
+    return lineStart < n && opensSomething(lineStart);
+  };
+  size_t i = beg;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= crOrTab; i += 16) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+        lineFeeds)));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+      if (stopsAfter(at)) return lineStart;
+    }
+  }
+#endif
+  for (; i < crOrTab; ++i) {
+    if (p[i] == '\n' && stopsAfter(i)) return lineStart;
+  }
+  // The line at lineStart holds the carriage return or tab; or it is the
+  // last line, without a line feed when it starts before n.
+  return lineStart;
+}
 bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 struct linkRefScan {
@@ -368,8 +423,23 @@ void parser::normalise(std::string_view input, Output& out) {
   // lines, each with its line feed, and is copied in one piece when a line
   // that changes (or the end) comes.
   size_t verbatim = 0;
+  // The first carriage return and the first tab at or after beg, each
+  // found again once passed: most documents have neither, and a search for
+  // one byte is the fastest there is.
+  size_t nextCr = firstAtOrAfter(input, '\r', 0);
+  size_t nextTab = firstAtOrAfter(input, '\t', 0);
   auto flushVerbatim = [&]() { out.copy(verbatim, beg); };
   while (beg < n) {
+    // Lines that go through unchanged are passed over in one search; of
+    // them only the last one's emptiness is needed (lastLineWasBlank).
+    if (nextCr < beg) nextCr = firstAtOrAfter(input, '\r', beg);
+    if (nextTab < beg) nextTab = firstAtOrAfter(input, '\t', beg);
+    const size_t crOrTab = std::min(nextCr, nextTab);
+    if (size_t next = nextLineToExamine(input, beg, crOrTab); next > beg) {
+      lastLineWasBlank = next - 1 == beg || input[next - 2] == '\n';
+      beg = next;
+      if (beg >= n) break;
+    }
     // Definitions and fences start with '[', '`' or '~' after at most three
     // spaces; other lines need neither test.
     size_t lead = beg;
@@ -429,12 +499,16 @@ void parser::normalise(std::string_view input, Output& out) {
 }
 
 std::string parser::firstPass(std::string_view input) {
-  const size_t n = input.size();
   std::string out;
-  out.reserve(n + n / 16 + 1);
-  firstPassAppender writer(input, out);
+  return std::string(firstPass(input, out));
+}
+
+std::string_view parser::firstPass(std::string_view input,
+                                   std::string& storage) {
+  firstPassAppender writer(input, storage);
   normalise(input, writer);
-  return out;
+  if (writer.unchanged()) return input;
+  return storage;
 }
 
 void parser::firstPassInPlace(std::string& text) {

@@ -23,6 +23,7 @@
 #include "markdown/renderer.h"
 #include "markdown/scratch_buffers.h"
 #include "text/find_bytes.h"
+#include "text/find_bytes_wide.h"
 
 namespace markdown {
 
@@ -48,7 +49,7 @@ using inlineParser = size_t (*)(parser& p, Buffer& out, std::string_view data,
 // Every byte that may have an inline handler, whatever the extension bits:
 // the inline loop asks the trigger table about these bytes only.
 using inlineTriggers =
-    simd::byteSet<1, 0, '*', '_', '~', '`', '\n', '[', '<', '\\', '&', ':'>;
+    simd::wideByteSet<'*', '_', '~', '`', '\n', '[', '<', '\\', '&', ':'>;
 
 class parser {
  public:
@@ -96,6 +97,9 @@ class parser {
   // Document passes (markdown.cpp). The first pass returns the normalised
   // text; firstPassInPlace normalises `text` where it is.
   std::string firstPass(std::string_view input);
+  // The same text, without a copy when the pass changes nothing: `input`
+  // itself, or else `storage`, which then holds the text.
+  std::string_view firstPass(std::string_view input, std::string& storage);
   void firstPassInPlace(std::string& text);
   // With `take`, the document's output goes to it block by block.
   std::string secondPass(std::string_view text, OutputTaker* take = nullptr,

@@ -57,6 +57,74 @@ TEST(FirstPass, NormalisesLinesAndTabs) {
   }
 }
 
+// Lines that need nothing are passed over in bulk; what the pass still sees
+// of them is whether the line before a fence was empty, which decides the
+// line feed it adds above a complete fenced block. A definition does not
+// count as a line there, but the empty line a link definition leaves does.
+TEST(FirstPass, LinesPassedOverKeepTheBlankLineBeforeAFence) {
+  const int flags = markdown::ExtFencedCode | markdown::ExtFootnotes;
+  const FirstPassCase cases[] = {
+      {"blank line above the fence", "a\n\n```\nx\n```\n", flags,
+       "a\n\n```\nx\n```\n"},
+      {"text line above the fence", "a\nb\n```\nx\n```\n", flags,
+       "a\nb\n\n```\nx\n```\n"},
+      {"long text lines above the fence",
+       "the first line of plain text\nthe second line of plain text\n"
+       "```\nx\n```\n",
+       flags,
+       "the first line of plain text\nthe second line of plain text\n\n"
+       "```\nx\n```\n"},
+      {"indented fence", "p\n   ```\nx\n   ```\n", flags,
+       "p\n\n   ```\nx\n   ```\n"},
+      {"link definition above the fence", "a\n[x]: /u\n```\nc\n```\n", flags,
+       "a\n\n```\nc\n```\n"},
+      {"footnote after a text line", "a\n[^n]: note\n```\nc\n```\n", flags,
+       "a\n\n```\nc\n```\n"},
+      {"footnote after a blank line", "\n[^n]: note\n```\nc\n```\n", flags,
+       "\n```\nc\n```\n"},
+      {"footnote then link definition",
+       "\n\n[^n]: note\n[x]: /u\n```\nc\n```\n", flags,
+       "\n\n\n```\nc\n```\n"},
+      {"brackets and backquotes inside lines", "a [b] `c`\n~d\n", flags,
+       "a [b] `c`\n~d\n"},
+      {"fence ending the input", "line one\n```\nc\n```", flags,
+       "line one\n\n```\nc\n```\n"},
+      {"late tab, indented definition, no final line feed",
+       "the first line of plain text\n\nthe second [line] of `plain` text\n"
+       "  [x]: /u\nlast line of plain text, with a tab\there",
+       flags,
+       "the first line of plain text\n\nthe second [line] of `plain` text\n"
+       "\nlast line of plain text, with a tab here\n"},
+      {"late carriage returns",
+       "a line of plain text that is long\r\nand one more line of plain text\n"
+       "~~~\ncode\n~~~",
+       flags,
+       "a line of plain text that is long\nand one more line of plain text\n"
+       "\n~~~\ncode\n~~~\n"},
+  };
+  for (const auto& c : cases) {
+    TraceRenderer r;
+    parser p(&r, c.flags);
+    EXPECT_EQ(c.expected, p.firstPass(c.input)) << c.name;
+  }
+}
+
+// A document the pass leaves as it is is not copied: the text is the input.
+TEST(FirstPass, UnchangedInputIsTheText) {
+  TraceRenderer r;
+  parser p(&r, markdown::ExtFencedCode);
+  const std::string unchanged = "a [b] `c`\n\n```\nx\n```\n";
+  std::string storage;
+  std::string_view text = p.firstPass(unchanged, storage);
+  EXPECT_EQ(text.data(), unchanged.data());
+  EXPECT_EQ(text, unchanged);
+  EXPECT_TRUE(storage.empty());
+  const std::string changed = "a\n```\nx\n```\n";
+  text = p.firstPass(changed, storage);
+  EXPECT_EQ(text.data(), storage.data());
+  EXPECT_EQ(text, "a\n\n```\nx\n```\n");
+}
+
 // Written over its own input, the text must come out as from a copy even
 // where it outgrows the input read so far (tabs, a line feed before a fence,
 // the final line feed) and where that surplus lasts to the end, is paid back

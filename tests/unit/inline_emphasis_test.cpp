@@ -143,4 +143,22 @@ TEST(InlineEmphasis, UnmatchedOpenersStayText) {
   EXPECT_EQ(trace(stars + "*", kDriver), "[p:[em:" + stars.substr(1) + "]]");
 }
 
+// Only a delimiter after the opener can close it: a text whose possible
+// closers all stand before its openers, or after only some of them, keeps
+// every opener that nothing closes as text.
+TEST(InlineEmphasis, OnlyClosersAfterTheOpenerCount) {
+  std::string openers;
+  for (int i = 0; i < 200; ++i) openers += "**a ";
+  expectTraces({
+      {"*a* *b *c d*", kDriver, "[p:[em:a] [em:b *c d]]"},
+      {"**a **b** c**", kDriver, "[p:[strong:a **b] c**]"},
+      {"a** **b **c", kDriver, "[p:a** **b **c]"},
+      {"a* *b *c", kDriver, "[p:a* *b *c]"},
+      {"_a_ _b", kDriver, "[p:[em:a] _b]"},
+      {"~~a~~ ~~b", kDriver, "[p:[del:a] ~~b]"},
+      {openers + "b**", kDriver,
+       "[p:[strong:" + openers.substr(2) + "b]]"},
+  });
+}
+
 }  // namespace
