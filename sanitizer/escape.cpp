@@ -38,11 +38,23 @@ constexpr EscapedReference kEscapedReferences[] = {
     {"gt;", "&gt;"},    {"#39;", "&#39;"}, {"#34;", "&#34;"},
 };
 
+// Whether `text` starts with `name`: a byte loop, since these names are a
+// few bytes long and a call to compare them costs more than comparing.
+bool startsWith(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (text[i] != name[i]) return false;
+  }
+  return true;
+}
+
 // When `text` (the bytes after an '&') starts with one of those
 // references: appends its escape and returns the bytes used; 0 otherwise.
 size_t appendEscapeOfReference(std::string& out, std::string_view text) {
+  if (text.empty()) return 0;
+  const char first = text[0];
   for (const EscapedReference& r : kEscapedReferences) {
-    if (text.starts_with(r.name)) {
+    if (r.name[0] == first && startsWith(text, r.name)) {
       out.append(r.escape);
       return r.name.size();
     }
