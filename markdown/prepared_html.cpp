@@ -237,7 +237,23 @@ class PreparedHtml : public Html {
   }
 
   void Entity(Buffer& out, std::string_view entity) override {
-    writeHtmlText(out, entity);
+    // A post repeats a few references (&nbsp;, &amp;, &copy;): each is
+    // written through the sanitizer once per document and copied after
+    // that. A whole reference ("&...;") reads the same wherever it stands.
+    if (switched_ || entity.size() > kCachedEntityLength) {
+      writeHtmlText(out, entity);
+      return;
+    }
+    const size_t slot = (entity.size() * 7 + static_cast<uint8_t>(entity[1]) * 3 +
+                         static_cast<uint8_t>(entity[entity.size() - 2])) %
+                        entities_.size();
+    CachedEntity& cached = entities_[slot];
+    if (cached.entity != entity) {
+      cached.entity.assign(entity);
+      cached.prepared.clear();
+      writeHtmlText(cached.prepared, entity);
+    }
+    out.append(cached.prepared);
   }
 
   void FootnoteItem(Buffer& out, std::string_view name, std::string_view text,
@@ -727,6 +743,13 @@ class PreparedHtml : public Html {
   PreparedState& state_;
   bool& switched_;
   sanitizer::PreparedTagWriter tags_;
+  // References already written, by a hash of their bytes.
+  static constexpr size_t kCachedEntityLength = 32;
+  struct CachedEntity {
+    std::string entity;
+    Buffer prepared;
+  };
+  std::array<CachedEntity, 16> entities_;
   Buffer scratch_;
   Buffer address_;
   Buffer typography_;
