@@ -512,21 +512,17 @@ class PreparedHtml : public Html {
   }
 
  private:
-  // Typography's text in the sanitizer's form: written where it goes, as
-  // the HTML renderer writes it, and from the first byte that the
-  // sanitizer writes otherwise (a reference, an apostrophe, a fraction's
-  // markup) written again.
+  // Typography's text in the sanitizer's form: written as the HTML
+  // renderer writes it, then copied with every byte that the sanitizer
+  // writes otherwise (a reference, an apostrophe, a fraction's markup)
+  // written as the sanitizer writes it.
   void typography(Buffer& out, std::string_view text) {
-    const size_t start = out.size();
-    Smartypants(out, text);
-    const size_t first =
-        simd::findFirstOf<'&', '\'', '<', '\r'>(out, start);
-    if (first == out.size()) return;
-    typography_.assign(out, first);
-    out.resize(first);
+    typography_.clear();
+    Smartypants(typography_, text);
     const std::string_view html = typography_;
     size_t run = 0;
-    for (size_t i = 0; i < html.size();
+    for (size_t i = simd::findFirstOf<'&', '\'', '<', '\r'>(html, 0);
+         i < html.size();
          i = simd::findFirstOf<'&', '\'', '<', '\r'>(html, run)) {
       out.append(html.data() + run, i - run);
       run = i + 1;

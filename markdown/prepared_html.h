@@ -44,11 +44,21 @@ struct PreparedElements {
   const Reference* typographyReference(std::string_view html) const {
     if (html.size() < 2 || html[1] < 'a' || html[1] > 'z') return nullptr;
     for (const uint8_t k : referencesByLetter[html[1] - 'a']) {
-      if (html.starts_with(typographyReferences[k].html)) {
+      if (sameAfterLetter(html, typographyReferences[k].html)) {
         return &typographyReferences[k];
       }
     }
     return nullptr;
+  }
+  // Whether `text` starts with the reference `name`, whose '&' and first
+  // letter it is known to share: a byte loop, as the names are a few bytes
+  // long, shorter than a call to compare them.
+  static bool sameAfterLetter(std::string_view text, std::string_view name) {
+    if (text.size() < name.size()) return false;
+    for (size_t i = 2; i < name.size(); ++i) {
+      if (text[i] != name[i]) return false;
+    }
+    return true;
   }
   // Indexes into typographyReferences by the letter after the '&'.
   std::vector<uint8_t> referencesByLetter[26];

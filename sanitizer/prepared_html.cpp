@@ -8,6 +8,7 @@
 #include "sanitizer/escape.h"
 #include "sanitizer/tokenizer.h"
 #include "text/ascii.h"
+#include "text/find_bytes.h"
 
 namespace sanitizer {
 
@@ -32,8 +33,7 @@ bool PreparedUntrustedRunsOn(std::string_view html) {
   // One tag without quotes, its first '>' its last byte, is one token that
   // ends where the HTML does; it runs on only as a raw-text element's start.
   const size_t n = html.size();
-  size_t i = 1;
-  while (i < n && html[i] != '>' && html[i] != '"' && html[i] != '\'') ++i;
+  const size_t i = simd::findFirstOf<'>', '"', '\''>(html, 1);
   if (i == n - 1 && html[i] == '>') {
     if (html[1] == '/') return false;
     char name[10];
