@@ -1,5 +1,6 @@
 // Block quotes: lines starting with '>', the markers removed, rendered as
 // blocks of their own.
+#include <cstring>
 #include <string_view>
 
 #include "markdown/bytes.h"
@@ -7,36 +8,35 @@
 
 namespace markdown {
 
-size_t parser::quotePrefix(std::string_view data) const {
-  size_t i = 0;
-  while (i < 3 && byteAt(data, i) == ' ') ++i;
-  if (byteAt(data, i) != '>') return 0;
-  ++i;
-  if (byteAt(data, i) == ' ') ++i;
-  return i;
-}
-
 size_t parser::quote(Buffer& out, std::string_view data) {
   // Walks the quote's lines, handing each one without its marker to `take`;
   // returns the length of the quote. Walked twice, to size the working
-  // buffer once: deep quotes copy long text once per level.
+  // buffer once: deep quotes copy long text once per level. Lines are
+  // views made from the start pointer, without substr's range checks: the
+  // walk runs once per line and level of a deep quote.
+  const char* const p = data.data();
+  const size_t n = data.size();
   const auto walk = [&](auto&& take) {
     size_t beg = 0;
     size_t end = 0;
-    while (beg < data.size()) {
-      end = nextLine(data, beg);
-      if (size_t marker = quotePrefix(data.substr(beg)); marker > 0) {
+    while (beg < n) {
+      const void* lf = std::memchr(p + beg, '\n', n - beg);
+      end = lf != nullptr
+                ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1
+                : n;
+      const std::string_view line(p + beg, n - beg);
+      if (size_t marker = quotePrefix(line); marker > 0) {
         beg += marker;
-      } else if (isEmpty(data.substr(beg)) > 0) {
+      } else if (isEmpty(line) > 0) {
         // A blank line stays inside only when another blank line or a
         // marked line follows it; an unmarked text line after it ends the
         // quote, which consumes the blank line.
-        std::string_view rest = data.substr(end);
+        const std::string_view rest(p + end, n - end);
         if (rest.empty() || (quotePrefix(rest) == 0 && isEmpty(rest) == 0)) {
           break;
         }
       }
-      take(data.substr(beg, end - beg));
+      take(std::string_view(p + beg, end - beg));
       beg = end;
     }
     return end;

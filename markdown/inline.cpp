@@ -33,7 +33,9 @@ void parser::parseInline(Buffer& out, std::string_view data) {
   size_t i = 0;
   size_t end = 0;
   while (i < data.size()) {
-    end = inlineTriggers::find(data, end);
+    // The plain run ends at the next byte that has a handler. A search
+    // starts past a byte known to have none, so a trigger right at `end`
+    // (after a refused one, as in "[[[[") costs no search.
     while (end < data.size() &&
            inlineCallback[static_cast<unsigned char>(data[end])] == nullptr) {
       end = inlineTriggers::find(data, end + 1);

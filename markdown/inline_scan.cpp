@@ -87,6 +87,46 @@ size_t firstOfThree(std::string_view text, unsigned char a, unsigned char b,
   return n;
 }
 
+using bracketBytes = simd::byteSet<1, 0, '[', ']'>;
+
+// Where a walk that starts at `from` with level 1 (the bracket opened just
+// before it, from >= 1) reaches level 0: each unescaped '[' counts up, each
+// unescaped ']' down. text.size() when the text ends first. Every bracket of
+// a block of sixteen bytes is taken from one comparison, so a text dense with
+// brackets costs a few instructions per bracket, not a search each.
+size_t bracketWalkEnd(std::string_view text, size_t from) {
+  const size_t n = text.size();
+  const char* p = text.data();
+  int level = 1;
+  // Takes the bracket at i; true when it closes the walk.
+  const auto take = [&](size_t i) {
+    if (p[i - 1] == '\\') return false;
+    if (p[i] == '[') {
+      ++level;
+      return false;
+    }
+    return --level == 0;
+  };
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    unsigned mask =
+        bracketBytes::matches(_mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(p + i)));
+    for (; mask != 0; mask &= mask - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (take(at)) return at;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (bracketBytes::contains(static_cast<unsigned char>(p[i])) && take(i)) {
+      return i;
+    }
+  }
+  return n;
+}
+
 // The opener that a closer pairs with; a quote pairs with itself.
 unsigned char openerOf(unsigned char closer) {
   switch (closer) {
@@ -395,19 +435,9 @@ size_t inlineScan::closingBracket(size_t from) {
   const size_t n = text_.size();
   if (from == 0 || from >= n) return npos;
   if (!indexed_) {
-    int level = 1;
-    for (size_t i = simd::findFirstOf<'[', ']'>(text_, from); i < n;
-         i = simd::findFirstOf<'[', ']'>(text_, i + 1)) {
-      if (text_[i - 1] == '\\') continue;
-      if (text_[i] == '[') {
-        ++level;
-      } else if (--level == 0) {
-        spend(i - from + 1);
-        return i;
-      }
-    }
-    spend(n - from);
-    return npos;
+    const size_t i = bracketWalkEnd(text_, from);
+    spend(i < n ? i - from + 1 : n - from);
+    return i < n ? i : npos;
   }
   // Over the counted brackets, with s[k] the sum of +1 per '[' and -1 per
   // ']' before bracket k, a walk that starts before bracket k has the level

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "markdown/bytes.h"
 #include "markdown/document_index.h"
 #include "markdown/expansion_budget.h"
 #include "markdown/in_pieces.h"
@@ -170,6 +171,18 @@ class parser {
   template <class Output>
   void normalise(std::string_view input, Output& out);
 };
+
+// Length of the quote marker that starts `data` (up to three spaces, '>'
+// and one optional space), 0 when there is none. Defined here so that the
+// quote walk and the paragraph loop, which ask it once per line, inline it.
+inline size_t parser::quotePrefix(std::string_view data) const {
+  size_t i = 0;
+  while (i < 3 && byteAt(data, i) == ' ') ++i;
+  if (byteAt(data, i) != '>') return 0;
+  ++i;
+  if (byteAt(data, i) == ' ') ++i;
+  return i;
+}
 
 // Key under which a reference id is stored and looked up: the id decoded as
 // UTF-8 (invalid bytes as U+FFFD) with the simple lower-case mapping.
