@@ -18,6 +18,7 @@
 
 #include "fuzz/checks.h"
 #include "sanitizer/url.h"
+#include "sanitizer/normalised_url.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "sanitizer/sanitizing_stream.h"
 #include "sanitizer/tokenizer.h"
 #include "sanitizer/url.h"
+#include "sanitizer/normalised_url.h"
 #include "text/find_bytes.h"
 #include "text/unicode.h"
 

@@ -1,5 +1,6 @@
 // The sanitizer's URL parser and serialiser.
 #include "sanitizer/url.h"
+#include "sanitizer/normalised_url.h"
 
 #include <array>
 #include <cstdint>
