@@ -1,5 +1,6 @@
 // Block quotes: lines starting with '>', the markers removed, rendered as
 // blocks of their own.
+#include <cstring>
 #include <string_view>
 
 #include "markdown/bytes.h"
@@ -19,7 +20,10 @@ size_t parser::quote(Buffer& out, std::string_view data) {
     size_t beg = 0;
     size_t end = 0;
     while (beg < n) {
-      end = nextLine(data, beg);
+      const void* lf = std::memchr(p + beg, '\n', n - beg);
+      end = lf != nullptr
+                ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1
+                : n;
       const std::string_view line(p + beg, n - beg);
       if (size_t marker = quotePrefix(line); marker > 0) {
         beg += marker;

@@ -186,9 +186,14 @@ py::object renderWith(const SafeHtmlRenderer* renderer, const py::object& text) 
   PyObject* input = text.ptr();
   const bool isStr = PyUnicode_Check(input);
   py::object encoded;  // owns the UTF-8 form of a str for the call
+  std::string_view markdown;
   if (isStr) {
     if (PyUnicode_READY(input) != 0) throw py::error_already_set();
-    if (!PyUnicode_IS_ASCII(input)) {
+    if (PyUnicode_IS_ASCII(input)) {
+      // An ASCII str holds its UTF-8 form already, one byte a character.
+      markdown = std::string_view(static_cast<const char*>(PyUnicode_DATA(input)),
+                                  static_cast<size_t>(PyUnicode_GET_LENGTH(input)));
+    } else {
       encoded = py::reinterpret_steal<py::object>(
           PyUnicode_AsEncodedString(input, "utf-8", "surrogateescape"));
       if (!encoded) throw py::error_already_set();
@@ -199,14 +204,11 @@ py::object renderWith(const SafeHtmlRenderer* renderer, const py::object& text) 
                          typeName(input));
   }
   // A str or bytes object cannot change, and `text` or `encoded` keeps it
-  // alive, so its buffer can be read without the GIL. An ASCII str holds its
-  // UTF-8 form already, one byte a character.
-  const std::string_view markdown =
-      PyUnicode_Check(input)
-          ? std::string_view(static_cast<const char*>(PyUnicode_DATA(input)),
-                             static_cast<size_t>(PyUnicode_GET_LENGTH(input)))
-          : std::string_view(PyBytes_AS_STRING(input),
-                             static_cast<size_t>(PyBytes_GET_SIZE(input)));
+  // alive, so its buffer can be read without the GIL.
+  if (markdown.data() == nullptr) {
+    markdown = std::string_view(PyBytes_AS_STRING(input),
+                                static_cast<size_t>(PyBytes_GET_SIZE(input)));
+  }
   std::string out;
   {
     py::gil_scoped_release unlocked;
