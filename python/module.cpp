@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@
 #include <quorbel_markdown/recent_renderers.h>
 #include <quorbel_markdown/safe_html.h>
 #include <quorbel_markdown/site_options.h>
+
+#include "str_conversion.h"
 
 namespace py = pybind11;
 
@@ -185,40 +188,37 @@ SafeHtmlRenderer rendererFor(const OptionValues& values) {
 py::object renderWith(const SafeHtmlRenderer* renderer, const py::object& text) {
   PyObject* input = text.ptr();
   const bool isStr = PyUnicode_Check(input);
-  py::object encoded;  // owns the UTF-8 form of a str for the call
+  std::unique_ptr<char[]> storage;  // the UTF-8 form of a str, when it is not the str's own
+  py::object encoded;               // or the interpreter's, when the str needs it
   std::string_view markdown;
   if (isStr) {
     if (PyUnicode_READY(input) != 0) throw py::error_already_set();
-    if (PyUnicode_IS_ASCII(input)) {
-      // An ASCII str holds its UTF-8 form already, one byte a character.
-      markdown = std::string_view(static_cast<const char*>(PyUnicode_DATA(input)),
-                                  static_cast<size_t>(PyUnicode_GET_LENGTH(input)));
-    } else {
+    if (!quorbel_python::Utf8OfStr(input, storage, markdown)) {
+      // A surrogate that surrogateescape does not map: Python's own error.
       encoded = py::reinterpret_steal<py::object>(
           PyUnicode_AsEncodedString(input, "utf-8", "surrogateescape"));
       if (!encoded) throw py::error_already_set();
-      input = encoded.ptr();
+      markdown = std::string_view(PyBytes_AS_STRING(encoded.ptr()),
+                                  static_cast<size_t>(PyBytes_GET_SIZE(encoded.ptr())));
     }
-  } else if (!PyBytes_Check(input)) {
+  } else if (PyBytes_Check(input)) {
+    markdown = std::string_view(PyBytes_AS_STRING(input),
+                                static_cast<size_t>(PyBytes_GET_SIZE(input)));
+  } else {
     throw py::type_error(std::string("render() takes str or bytes, not ") +
                          typeName(input));
   }
-  // A str or bytes object cannot change, and `text` or `encoded` keeps it
-  // alive, so its buffer can be read without the GIL.
-  if (markdown.data() == nullptr) {
-    markdown = std::string_view(PyBytes_AS_STRING(input),
-                                static_cast<size_t>(PyBytes_GET_SIZE(input)));
-  }
+  // A str or bytes object cannot change, and `text`, `storage` or `encoded`
+  // keeps the bytes alive, so they can be read without the GIL.
   std::string out;
   {
     py::gil_scoped_release unlocked;
     out = renderer == nullptr ? quorbel::RenderSafeHtml(markdown)
                               : renderer->Render(markdown);
   }
-  const auto size = static_cast<Py_ssize_t>(out.size());
   PyObject* result =
-      isStr ? PyUnicode_DecodeUTF8(out.data(), size, "surrogateescape")
-            : PyBytes_FromStringAndSize(out.data(), size);
+      isStr ? quorbel_python::StrOfUtf8(out)
+            : PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size()));
   if (!result) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }

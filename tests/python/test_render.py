@@ -77,6 +77,33 @@ def test_valid_utf8_gives_a_plain_str():
     result.encode("utf-8")
 
 
+# Characters of each width a str can hold, and the escapes of bytes that
+# are not UTF-8, for texts of every kind of str.
+CHARACTER_POOLS = {
+    "latin-1": "\u00e9\u00ff\u0080",
+    "two bytes": "\u00e9\u0100\u07ff\u0800\u201c\u4e2d\uffff",
+    "four bytes": "\u00e9\u4e2d\U00010000\U0001f600\U0010ffff",
+    "escaped bytes": "\u00e9\u4e2d\udc80\udcff\udcc3",
+}
+
+
+@pytest.mark.parametrize("pool", CHARACTER_POOLS.values(), ids=CHARACTER_POOLS.keys())
+def test_a_str_renders_as_its_utf8_bytes_do(pool):
+    # ASCII runs of every length around the sixteen-character blocks the
+    # module converts at a time, between wider characters.
+    rnd = random.Random(7)
+    ascii_text = "abc xyz 019 *_`<>&\"'-.\n"
+    for _ in range(300):
+        text = "".join(
+            "".join(rnd.choice(ascii_text) for _ in range(rnd.randrange(0, 40)))
+            + "".join(rnd.choice(pool) for _ in range(rnd.randrange(0, 3)))
+            for _ in range(rnd.randrange(1, 6)))
+        expected = quorbel_markdown.render(text.encode("utf-8", "surrogateescape"))
+        # Equal strs are of one kind too: a str made wider than its
+        # characters need would compare unequal.
+        assert quorbel_markdown.render(text) == expected.decode("utf-8", "surrogateescape")
+
+
 def test_a_surrogate_that_stands_for_no_byte_is_an_encoding_error():
     with pytest.raises(UnicodeEncodeError):
         quorbel_markdown.render("a \ud800 b")
