@@ -124,6 +124,7 @@ function main() {
     '-DNAPI_VERSION=8', '-DNAPI_CPP_EXCEPTIONS', '-DNODE_ADDON_API_DISABLE_DEPRECATED',
     `-I${nodeInclude}`, `-I${napiInclude}`,
     path.join(packageDir, 'src', 'binding.cpp'),
+    path.join(packageDir, 'src', 'string_conversion.cpp'),
     '-o', temporary,
     ...lib.flags, ...lib.rpath,
   ];

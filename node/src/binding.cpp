@@ -7,10 +7,6 @@
 // loads.
 #include <napi.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +22,8 @@
 #include <quorbel_markdown/recent_renderers.h>
 #include <quorbel_markdown/safe_html.h>
 #include <quorbel_markdown/site_options.h>
+
+#include "string_conversion.h"
 
 namespace {
 
@@ -225,19 +223,20 @@ struct Input {
   }
 };
 
-// The UTF-8 form of the JavaScript string `value` into `in`, written in
-// one pass into room for the longest it can be (three bytes for each UTF-16
-// unit), where asking V8 for its length first would read the string twice.
+// The UTF-8 form of the JavaScript string `value` into `in`: its UTF-16
+// units, which V8 copies out as they are, encoded here in one pass into room
+// for the longest it can be (three bytes a unit).
 void readString(Napi::Env env, Napi::Value value, Input& in) {
   size_t units = 0;
   napi_status status =
       napi_get_value_string_utf16(env, value, nullptr, 0, &units);
   NAPI_THROW_IF_FAILED_VOID(env, status);
-  // And a byte for the NUL that V8 writes after the text.
-  in.text.reset(new char[3 * units + 1]);
-  status = napi_get_value_string_utf8(env, value, in.text.get(), 3 * units + 1,
-                                      &in.textSize);
+  // And a unit for the NUL that V8 writes after the text.
+  const std::unique_ptr<char16_t[]> utf16(new char16_t[units + 1]);
+  status = napi_get_value_string_utf16(env, value, utf16.get(), units + 1, &units);
   NAPI_THROW_IF_FAILED_VOID(env, status);
+  in.text.reset(new char[3 * units + 1]);
+  in.textSize = quorbel_node::Utf8OfUtf16(utf16.get(), units, in.text.get());
 }
 
 // `copy`: take the bytes of a Buffer, for a render on another thread, while
@@ -276,67 +275,6 @@ std::string renderBytes(const std::optional<SafeHtmlRenderer>& renderer,
                   : quorbel::RenderSafeHtml(in.bytes());
 }
 
-// `text` as UTF-16 at `out`, which has room for text.size() units (UTF-16
-// never needs more units than UTF-8 has bytes), in one pass: sixteen ASCII
-// bytes at a time, other characters decoded on their own. Returns the
-// units written, or SIZE_MAX for bytes that are not UTF-8, which V8's own
-// decoder then handles as it always does.
-size_t utf16Of(std::string_view text, char16_t* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  char16_t* w = out;
-  while (p < end) {
-#if defined(__SSE2__)
-    if (end - p >= 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(block) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(block, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(block, zero));
-        p += 16;
-        w += 16;
-        continue;
-      }
-    }
-#endif
-    const unsigned c = *p;
-    if (c < 0x80) {
-      *w++ = static_cast<char16_t>(c);
-      ++p;
-      continue;
-    }
-    int length;
-    uint32_t cp;
-    uint32_t least;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2, cp = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3, cp = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4, cp = c & 0x07, least = 0x10000;
-    } else {
-      return SIZE_MAX;
-    }
-    if (end - p < length) return SIZE_MAX;
-    for (int k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return SIZE_MAX;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return SIZE_MAX;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *w++ = static_cast<char16_t>(cp);
-    }
-    p += length;
-  }
-  return static_cast<size_t>(w - out);
-}
-
 // A string for a string, a Buffer (of its own memory, which the garbage
 // collector accounts for) for bytes. The string is made from UTF-16 decoded
 // here, in one pass, where V8's own decoder would read the bytes twice.
@@ -344,7 +282,7 @@ Napi::Value result(Napi::Env env, bool isString, const std::string& html) {
   if (!isString) return Napi::Buffer<char>::Copy(env, html.data(), html.size());
   // Room without the zeroing a std::u16string would do first.
   const std::unique_ptr<char16_t[]> utf16(new (std::nothrow) char16_t[html.size() + 1]);
-  const size_t units = utf16 ? utf16Of(html, utf16.get()) : SIZE_MAX;
+  const size_t units = utf16 ? quorbel_node::Utf16OfUtf8(html, utf16.get()) : SIZE_MAX;
   if (units == SIZE_MAX) return Napi::String::New(env, html.data(), html.size());
   napi_value string;
   const napi_status status =

@@ -66,6 +66,26 @@ test('a string gives a string: the program\'s bytes for its UTF-8 form', async (
   assert.equal(render('a\ud800b'), render('a\ufffdb'));
 });
 
+test('a string renders as its UTF-8 bytes do, whatever its characters', () => {
+  // ASCII runs of every length around the sixteen units the binding
+  // converts at a time, between characters of two, three and four bytes and
+  // lone surrogates of either half (which go in as U+FFFD).
+  const wide = ['é', 'ÿ', 'Ā', '߿', 'ࠀ', '“', '中', '\uffff', '🙂', '\u{10ffff}',
+    '\ud800', '\udbff', '\udc00', '\udfff', '\ud83d'];
+  const ascii = 'abc xyz 019 *_`<>&"\'-.\n';
+  let seed = 7;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let round = 0; round < 300; ++round) {
+    let text = '';
+    for (let pieces = 1 + next(5); pieces > 0; --pieces) {
+      for (let k = next(40); k > 0; --k) text += ascii[next(ascii.length)];
+      for (let k = next(3); k > 0; --k) text += wide[next(wide.length)];
+    }
+    const bytes = Buffer.from(text, 'utf8');
+    assert.equal(render(text), render(bytes).toString('utf8'), JSON.stringify(text));
+  }
+});
+
 test('renderAsync copies the bytes it is given: the caller may reuse its buffer at once', async () => {
   const buffer = Buffer.from('*first*\n');
   const pending = renderAsync(buffer);
