@@ -101,16 +101,29 @@ Survey survey(const unsigned char* p, size_t n) {
   Survey s;
   size_t i = 0;
 #if defined(__SSE2__)
-  __m128i largest = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
   const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+  __m128i largest = zero;
+  // Leads counted per lane, summed up before a lane can pass 255.
+  __m128i leads = zero;
+  __m128i sums = zero;
+  int blocks = 0;
   for (; n - i >= 16; i += 16) {
     const __m128i v = load16(p + i);
     largest = _mm_max_epu8(largest, v);
-    // As signed bytes, continuation bytes are the ones at or below 0xBF.
-    const unsigned leads =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, lastContinuation)));
-    s.characters += static_cast<size_t>(__builtin_popcount(leads));
+    // As signed bytes, continuation bytes are the ones at or below 0xBF;
+    // a lead is -1 in the comparison.
+    leads = _mm_sub_epi8(leads, _mm_cmpgt_epi8(v, lastContinuation));
+    if (++blocks == 255) {
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(leads, zero));
+      leads = zero;
+      blocks = 0;
+    }
   }
+  sums = _mm_add_epi64(sums, _mm_sad_epu8(leads, zero));
+  alignas(16) uint64_t halves[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(halves), sums);
+  s.characters = static_cast<size_t>(halves[0] + halves[1]);
   alignas(16) unsigned char lanes[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), largest);
   for (const unsigned char lane : lanes) s.largest = lane > s.largest ? lane : s.largest;
