@@ -171,12 +171,9 @@ size_t parser::fencedCode(Buffer& out, std::string_view data, bool render) {
   const closingAt* closing = nullptr;
   directClosing direct;
   if (index.fencesFrom == nullptr) {
-    if (!index.fenceReadsSet) {
-      index.fenceReadsLeft = 2 * data.size() + 256;
-      index.fenceReadsSet = true;
-    }
+    if (!index.fenceReadsLeft) index.fenceReadsLeft = 2 * data.size() + 256;
     direct = findClosingDirectly(data, opening.skip, opening.marker,
-                                 index.fenceReadsLeft);
+                                 *index.fenceReadsLeft);
     if (direct.answered) {
       if (!direct.found) return 0;
       closing = &direct.at;

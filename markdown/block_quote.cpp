@@ -1,6 +1,5 @@
 // Block quotes: lines starting with '>', the markers removed, rendered as
 // blocks of their own.
-#include <cstring>
 #include <string_view>
 
 #include "markdown/bytes.h"
@@ -20,10 +19,7 @@ size_t parser::quote(Buffer& out, std::string_view data) {
     size_t beg = 0;
     size_t end = 0;
     while (beg < n) {
-      const void* lf = std::memchr(p + beg, '\n', n - beg);
-      end = lf != nullptr
-                ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1
-                : n;
+      end = nextLine(data, beg);
       const std::string_view line(p + beg, n - beg);
       if (size_t marker = quotePrefix(line); marker > 0) {
         beg += marker;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace markdown {
@@ -29,10 +30,15 @@ constexpr unsigned char byteAt(std::string_view s, size_t i) {
 }
 
 // Index just past the line feed that ends the line starting at `i`, or the
-// end of `data` when no line feed follows.
+// end of `data` when no line feed follows. A direct memchr: find's own checks
+// cost as much again on short lines, and a deep quote's walk asks once per
+// line and level.
 inline size_t nextLine(std::string_view data, size_t i) {
-  size_t lf = data.find('\n', i);
-  return lf == std::string_view::npos ? data.size() : lf + 1;
+  if (i >= data.size()) return data.size();
+  const void* lf = std::memchr(data.data() + i, '\n', data.size() - i);
+  return lf == nullptr
+             ? data.size()
+             : static_cast<size_t>(static_cast<const char*>(lf) - data.data()) + 1;
 }
 
 }  // namespace markdown

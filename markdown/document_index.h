@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -43,8 +44,7 @@ struct documentIndex {
   std::unordered_map<size_t, std::vector<closingAt>> fenceClosings;
   // Bytes that searches for a closing fence may still read directly before
   // the table above is built; set on the first search.
-  size_t fenceReadsLeft = 0;
-  bool fenceReadsSet = false;
+  std::optional<size_t> fenceReadsLeft;
 
   // Closing tags "</name>" that may end an HTML block, by tag name; the end
   // is that of the block. Covers the document from `htmlFrom`.

@@ -215,7 +215,7 @@ size_t singleCloser(parser& p, inlineScan& scan, size_t state,
     return npos;
   }
   return memoisedCloserWalk(
-      scan, memoSlot::singleEmphasis + delimiterIndex(c), state, c,
+      scan, slot, state, c,
       [&](size_t i, size_t& resume) -> size_t {
         if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c) {
           resume = i + 1;  // a doubled delimiter never closes a single one
@@ -243,7 +243,7 @@ size_t doubleCloser(inlineScan& scan, size_t state, unsigned char c) {
     return npos;
   }
   return memoisedCloserWalk(
-      scan, memoSlot::doubleEmphasis + delimiterIndex(c), state, c,
+      scan, slot, state, c,
       [&](size_t i, size_t& resume) -> size_t {
         if (i + 1 < n && static_cast<unsigned char>(t[i + 1]) == c &&
             !isspace(t[i - 1])) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "markdown/bytes.h"
 #include "markdown/first_pass_output.h"
@@ -174,10 +173,20 @@ bool isLineBreakByte(char c) { return c == '\n' || c == '\r'; }
 
 // Index of the first `c` in input at or after `from`, or input.size().
 size_t firstAtOrAfter(std::string_view input, char c, size_t from) {
-  if (from >= input.size()) return input.size();
-  const void* at = std::memchr(input.data() + from, c, input.size() - from);
-  return at ? static_cast<size_t>(static_cast<const char*>(at) - input.data())
-            : input.size();
+  return std::min(input.find(c, from), input.size());
+}
+
+// The byte a line opens with after at most three spaces (0 at the end of
+// the input): definitions and fences, the lines the first pass looks at,
+// open with '[', '`' or '~'.
+unsigned char lineOpener(std::string_view input, size_t line) {
+  size_t k = line;
+  while (k < input.size() && k - line < 3 && input[k] == ' ') ++k;
+  return byteAt(input, k);
+}
+
+bool opensDefinitionOrFence(unsigned char opener) {
+  return opener == '[' || opener == '`' || opener == '~';
 }
 
 // Start of the first line at or after `beg` (a line start) that the first
@@ -193,9 +202,7 @@ size_t nextLineToExamine(std::string_view input, size_t beg, size_t crOrTab) {
   const size_t n = input.size();
   const char* p = input.data();
   auto opensSomething = [&](size_t line) {
-    size_t k = line;
-    while (k < n && k - line < 3 && p[k] == ' ') ++k;
-    return k < n && (p[k] == '[' || p[k] == '`' || p[k] == '~');
+    return opensDefinitionOrFence(lineOpener(input, line));
   };
   if (opensSomething(beg)) return beg;
   size_t lineStart = beg;
@@ -440,11 +447,8 @@ void parser::normalise(std::string_view input, Output& out) {
       beg = next;
       if (beg >= n) break;
     }
-    // Definitions and fences start with '[', '`' or '~' after at most three
-    // spaces; other lines need neither test.
-    size_t lead = beg;
-    while (lead < n && lead - beg < 3 && input[lead] == ' ') ++lead;
-    const unsigned char first = lead < n ? input[lead] : 0;
+    // Only definitions and fences (lineOpener) need the tests below.
+    const unsigned char first = lineOpener(input, beg);
     if (first == '[') {
       if (size_t m = isReference(input.substr(beg), tabSize); m > 0) {
         flushVerbatim();

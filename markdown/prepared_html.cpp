@@ -16,7 +16,6 @@
 #include "markdown/html_private.h"
 #include "markdown/links.h"
 #include "markdown/smartypants.h"
-#include "text/ascii.h"
 #include "text/find_bytes.h"
 
 namespace markdown {
@@ -398,19 +397,13 @@ class PreparedHtml : public Html {
         typographic |= smartypantsRewrites::kMembers[static_cast<uint8_t>(c)];
       }
       if (!(flags & RenderSmartypants)) typographic = false;
-      if (!escapes && !typographic) {
-        if (text.size() == 1) {
+      if (!escapes) {
+        if (typographic && !smartypantsKeeps(text)) {
+          typography(out, text);
+        } else if (text.size() == 1) {
           out.push_back(text[0]);
         } else {
           out.append(text.data(), text.size());
-        }
-        return;
-      }
-      if (!escapes) {
-        if (smartypantsKeeps(text)) {
-          out.append(text.data(), text.size());
-        } else {
-          typography(out, text);
         }
         return;
       }

@@ -105,40 +105,34 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
 // URL text to write; false when the URL is rejected. `namesHost` tells
 // whether the URL it parsed names a host, which the written text, parsed
 // again, does too. A URL already in its normalised form, as links mostly
-// are, is taken as it stands without building its parts.
+// are, is taken as it stands: its parts are built only for a scheme's own
+// check.
 bool validURL(const Policy& p, std::string& value, bool& namesHost) {
   namesHost = false;
   if (!p.requireParseableURLs()) return true;
   using Spaces = simd::byteSet<1, 0, ' ', '\t', '\n'>;
   if (Spaces::find(value, 0) != value.size()) return false;
-  if (URLSummary quick; IsNormalisedURL(value, quick)) {
-    if (quick.scheme.empty()) {
-      if (!p.allowRelativeURLs() || value.empty()) return false;
-      namesHost = quick.namesHost;
-      return true;
-    }
-    auto scheme = p.allowURLSchemes().find(quick.scheme);
+  URLSummary summary;
+  std::optional<URL> url;
+  if (!IsNormalisedURL(value, summary)) {
+    url = ParseURL(value);
+    if (!url) return false;
+    summary = URLSummary{url->scheme, !url->host.empty()};
+  }
+  if (summary.scheme.empty()) {
+    if (!p.allowRelativeURLs()) return false;
+  } else {
+    auto scheme = p.allowURLSchemes().find(summary.scheme);
     if (scheme == p.allowURLSchemes().end()) return false;
-    // A scheme's own check needs the parts.
-    if (!scheme->second) {
-      namesHost = quick.namesHost;
-      return true;
+    if (scheme->second) {
+      if (!url) url = ParseURL(value);
+      if (!url || !scheme->second(*url)) return false;
     }
   }
-  std::optional<URL> url = ParseURL(value);
-  if (!url) return false;
-  if (!url->scheme.empty()) {
-    auto scheme = p.allowURLSchemes().find(url->scheme);
-    if (scheme == p.allowURLSchemes().end()) return false;
-    if (scheme->second && !scheme->second(*url)) return false;
-    namesHost = !url->host.empty();
-    value = SerializeURL(*url);
-    return true;
-  }
-  if (!p.allowRelativeURLs()) return false;
-  value = SerializeURL(*url);
+  // Written as parsed; a normalised URL is that already.
+  if (url) value = SerializeURL(*url);
   if (value.empty()) return false;
-  namesHost = !url->host.empty();
+  namesHost = summary.namesHost;
   return true;
 }
 

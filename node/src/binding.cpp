@@ -207,20 +207,13 @@ std::optional<SafeHtmlRenderer> rendererFor(const Napi::Value& given) {
 // The bytes to render and the kind of value to give back.
 struct Input {
   bool isString = false;
-  // A string's UTF-8 form, or a copy of the bytes, which move with the
+  // A string's UTF-8 form or a copy of the bytes, which moves with the
   // Input; or else a Buffer's own memory, for a render during the call.
-  std::unique_ptr<char[]> text;
-  size_t textSize = 0;
-  std::string owned;
-  const char* borrowed = nullptr;
-  size_t borrowedSize = 0;
-  bool isBorrowed = false;
+  std::unique_ptr<char[]> owned;
+  const char* data = nullptr;
+  size_t size = 0;
 
-  std::string_view bytes() const {
-    if (text) return std::string_view(text.get(), textSize);
-    return isBorrowed ? std::string_view(borrowed, borrowedSize)
-                      : std::string_view(owned);
-  }
+  std::string_view bytes() const { return std::string_view(data, size); }
 };
 
 // The UTF-8 form of the JavaScript string `value` into `in`: its UTF-16
@@ -235,8 +228,9 @@ void readString(Napi::Env env, Napi::Value value, Input& in) {
   const std::unique_ptr<char16_t[]> utf16(new char16_t[units + 1]);
   status = napi_get_value_string_utf16(env, value, utf16.get(), units + 1, &units);
   NAPI_THROW_IF_FAILED_VOID(env, status);
-  in.text.reset(new char[3 * units + 1]);
-  in.textSize = quorbel_node::Utf8OfUtf16(utf16.get(), units, in.text.get());
+  in.owned.reset(new char[3 * units + 1]);
+  in.size = quorbel_node::Utf8OfUtf16(utf16.get(), units, in.owned.get());
+  in.data = in.owned.get();
 }
 
 // `copy`: take the bytes of a Buffer, for a render on another thread, while
@@ -253,12 +247,13 @@ Input readInput(const char* function, const Napi::Value& value, bool copy) {
     const auto bytes = value.As<Napi::Uint8Array>();
     const char* data = reinterpret_cast<const char*>(bytes.Data());
     const size_t size = data == nullptr ? 0 : bytes.ByteLength();
-    if (copy) {
-      in.owned.assign(data == nullptr ? "" : data, size);
-    } else {
-      in.isBorrowed = true;
-      in.borrowed = data;
-      in.borrowedSize = size;
+    in.size = size;
+    if (copy && size > 0) {
+      in.owned.reset(new char[size]);
+      std::memcpy(in.owned.get(), data, size);
+      in.data = in.owned.get();
+    } else if (!copy) {
+      in.data = data;
     }
     return in;
   }

@@ -372,19 +372,23 @@ TEST(UrlQuick, AgreesWithParseAndSerialize) {
 }
 
 TEST(UrlQuick, SchemeAndHost) {
-  URLSummary summary;
-  ASSERT_TRUE(IsNormalisedURL("https://h/x", summary));
-  EXPECT_EQ(summary.scheme, "https");
-  EXPECT_TRUE(summary.namesHost);
-  ASSERT_TRUE(IsNormalisedURL("http:///x", summary));
-  EXPECT_EQ(summary.scheme, "http");
-  EXPECT_FALSE(summary.namesHost);
-  ASSERT_TRUE(IsNormalisedURL("//h", summary));
-  EXPECT_EQ(summary.scheme, "");
-  EXPECT_TRUE(summary.namesHost);
-  ASSERT_TRUE(IsNormalisedURL("mailto:a@h", summary));
-  EXPECT_EQ(summary.scheme, "mailto");
-  EXPECT_FALSE(summary.namesHost);
+  struct Case {
+    const char* input;
+    const char* scheme;
+    bool namesHost;
+  };
+  const Case cases[] = {
+      {"https://h/x", "https", true},
+      {"http:///x", "http", false},
+      {"//h", "", true},
+      {"mailto:a@h", "mailto", false},
+  };
+  for (const Case& c : cases) {
+    URLSummary summary;
+    ASSERT_TRUE(IsNormalisedURL(c.input, summary)) << c.input;
+    EXPECT_EQ(summary.scheme, c.scheme) << c.input;
+    EXPECT_EQ(summary.namesHost, c.namesHost) << c.input;
+  }
 }
 
 // Random texts from the bytes that steer the parse: wherever the quick
