@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace sanitizer {
 
@@ -14,6 +16,17 @@ Pattern compilePattern(std::string_view text) {
 }
 
 namespace {
+
+// The ASCII characters of the classes below: RE2's \s is [\t\n\f\r ].
+constexpr std::string_view kAsciiLettersAndDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kAsciiSpaces = "\t\n\f\r ";
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out.append(part);
+  return out;
+}
 
 struct NamedPatterns {
   Pattern cellAlign =
@@ -27,12 +40,15 @@ struct NamedPatterns {
   Pattern iso8601 = compilePattern(
       R"(^[0-9]{4}(-[0-9]{2}(-[0-9]{2}([ T][0-9]{2}(:[0-9]{2}){1,2}(.[0-9]{1,6})?Z?([\+-][0-9]{2}:[0-9]{2})?)?)?)?$)");
   Pattern listType = compilePattern(R"((?i)^(circle|disc|square|a|A|i|I|1)$)");
-  Pattern spaceSeparatedTokens = compilePattern(R"(^([\s\p{L}\p{N}_-]+)$)");
+  Pattern spaceSeparatedTokens = std::make_shared<const LazyPattern>(
+      R"(^([\s\p{L}\p{N}_-]+)$)",
+      joined({kAsciiSpaces, kAsciiLettersAndDigits, "_-"}), false);
   Pattern number =
       compilePattern(R"(^[-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$)");
   Pattern numberOrPercent = compilePattern(R"(^[0-9]+[%]?$)");
-  Pattern paragraph =
-      compilePattern(R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)");
+  Pattern paragraph = std::make_shared<const LazyPattern>(
+      R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)",
+      joined({kAsciiLettersAndDigits, kAsciiSpaces, "-_',[]!./\\()"}), true);
   Pattern dataURIImagePrefix =
       compilePattern(R"(^image/(gif|jpeg|png|webp);base64,)");
 };

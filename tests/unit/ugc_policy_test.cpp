@@ -202,6 +202,40 @@ TEST(UGCPolicy, ElementsWithTheirOwnRules) {
   }
 }
 
+// The run patterns judge values of ASCII (and values with an ASCII byte
+// outside their class) themselves, without compiling: always as the
+// expression does. Single bytes, every pair of ASCII bytes and every ASCII
+// byte beside characters the class takes, does not take, or cannot decode
+// cover every such judgement of a run of one class.
+TEST(UGCPolicy, RunPatternsJudgeAsTheirExpression) {
+  const std::vector<std::string> others = {
+      "\xC3\xA9", "\xE4\xB8\xAD", "\xD9\xA1", "\xE2\x82\xAC",
+      "\xE2\x80\x83", "\xFF", "\xC3", ""};
+  for (const Pattern* pattern :
+       {&sanitizer::Paragraph(), &sanitizer::SpaceSeparatedTokens()}) {
+    const re2::RE2 expression((*pattern)->pattern());
+    ASSERT_TRUE(expression.ok());
+    const auto expectSame = [&](const std::string& value) {
+      ASSERT_EQ((*pattern)->PartialMatch(value),
+                re2::RE2::PartialMatch(value, expression))
+          << (*pattern)->pattern() << " on \"" << value << "\"";
+    };
+    expectSame("");
+    for (int a = 0; a < 256; ++a) expectSame(std::string(1, static_cast<char>(a)));
+    for (int a = 0; a < 128; ++a) {
+      for (int b = 0; b < 128; ++b) {
+        expectSame(std::string{static_cast<char>(a), static_cast<char>(b)});
+      }
+      const std::string byte(1, static_cast<char>(a));
+      for (const std::string& other : others) {
+        expectSame(byte + other);
+        expectSame(other + byte);
+        expectSame("ab " + other + byte + "cd");
+      }
+    }
+  }
+}
+
 TEST(UGCPolicy, NamedPatterns) {
   struct PatternCase {
     const Pattern& pattern;
