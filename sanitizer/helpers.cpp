@@ -3,6 +3,8 @@
 
 #include <re2/re2.h>
 
+#include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -17,17 +19,6 @@ Pattern compilePattern(std::string_view text) {
 
 namespace {
 
-// The ASCII characters of the classes below: RE2's \s is [\t\n\f\r ].
-constexpr std::string_view kAsciiLettersAndDigits =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::string_view kAsciiSpaces = "\t\n\f\r ";
-
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (const std::string_view part : parts) out.append(part);
-  return out;
-}
-
 struct NamedPatterns {
   Pattern cellAlign =
       compilePattern(R"((?i)^(center|justify|left|right|char)$)");
@@ -40,15 +31,12 @@ struct NamedPatterns {
   Pattern iso8601 = compilePattern(
       R"(^[0-9]{4}(-[0-9]{2}(-[0-9]{2}([ T][0-9]{2}(:[0-9]{2}){1,2}(.[0-9]{1,6})?Z?([\+-][0-9]{2}:[0-9]{2})?)?)?)?$)");
   Pattern listType = compilePattern(R"((?i)^(circle|disc|square|a|A|i|I|1)$)");
-  Pattern spaceSeparatedTokens = std::make_shared<const LazyPattern>(
-      R"(^([\s\p{L}\p{N}_-]+)$)",
-      joined({kAsciiSpaces, kAsciiLettersAndDigits, "_-"}), false);
+  Pattern spaceSeparatedTokens = compilePattern(R"(^([\s\p{L}\p{N}_-]+)$)");
   Pattern number =
       compilePattern(R"(^[-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$)");
   Pattern numberOrPercent = compilePattern(R"(^[0-9]+[%]?$)");
-  Pattern paragraph = std::make_shared<const LazyPattern>(
-      R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)",
-      joined({kAsciiLettersAndDigits, kAsciiSpaces, "-_',[]!./\\()"}), true);
+  Pattern paragraph =
+      compilePattern(R"(^[\p{L}\p{N}\s\-_',\[\]!\./\\\(\)]*$)");
   Pattern dataURIImagePrefix =
       compilePattern(R"(^image/(gif|jpeg|png|webp);base64,)");
 };
@@ -56,6 +44,37 @@ struct NamedPatterns {
 const NamedPatterns& namedPatterns() {
   static const NamedPatterns patterns;
   return patterns;
+}
+
+// A named pattern that is one run of a character class, and the ASCII
+// characters of its class (RE2's \s is [\t\n\f\r ]).
+struct ClassRun {
+  const LazyPattern* pattern;
+  std::bitset<128> asciiMembers;
+  bool matchesEmpty;  // "*" rather than "+"
+};
+
+std::bitset<128> asciiSet(std::initializer_list<std::string_view> parts) {
+  std::bitset<128> set;
+  for (const std::string_view part : parts) {
+    for (const char c : part) set.set(static_cast<unsigned char>(c));
+  }
+  return set;
+}
+
+const std::array<ClassRun, 2>& classRuns() {
+  static const std::array<ClassRun, 2> runs = [] {
+    constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::string_view spaces = "\t\n\f\r ";
+    const NamedPatterns& named = namedPatterns();
+    return std::array<ClassRun, 2>{
+        ClassRun{named.paragraph.get(),
+                 asciiSet({letters, spaces, "-_',[]!./\\()"}), true},
+        ClassRun{named.spaceSeparatedTokens.get(),
+                 asciiSet({spaces, letters, "_-"}), false}};
+  }();
+  return runs;
 }
 
 bool isBase64Letter(char c) {
@@ -104,6 +123,24 @@ const Pattern& NumberOrPercent() { return namedPatterns().numberOrPercent; }
 const Pattern& Paragraph() { return namedPatterns().paragraph; }
 const Pattern& dataURIImagePrefix() {
   return namedPatterns().dataURIImagePrefix;
+}
+
+bool MatchesPattern(const Pattern& pattern, std::string_view value) {
+  for (const ClassRun& run : classRuns()) {
+    if (run.pattern != pattern.get()) continue;
+    bool onlyAscii = true;
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80) {
+        onlyAscii = false;
+      } else if (!run.asciiMembers[byte]) {
+        return false;  // a character the run cannot take
+      }
+    }
+    if (onlyAscii) return run.matchesEmpty || !value.empty();
+    break;
+  }
+  return pattern->PartialMatch(value);
 }
 
 bool validDataURIImage(const URL& url) {

@@ -28,6 +28,15 @@ const Pattern& NumberOrPercent();       // digits, optionally '%'
 const Pattern& Paragraph();             // letters, numbers, space, -_',[]!./\()
 const Pattern& dataURIImagePrefix();    // "image/TYPE;base64," at the start
 
+// Whether `value` matches `pattern`: for the named patterns that are one run
+// of a class of letters and numbers (Paragraph, SpaceSeparatedTokens), a
+// value of ASCII, or one with an ASCII byte outside the class, is judged by
+// its bytes, and the expression is compiled only for other characters.
+// Compiling the Unicode classes costs about twenty times converting a short
+// post, which a process that converts one post would pay for an image's alt
+// text.
+bool MatchesPattern(const Pattern& pattern, std::string_view value);
+
 // True when `url` (of scheme "data") has no query or fragment and its opaque
 // part is a base64 GIF, JPEG, PNG or WebP image that decodes cleanly.
 bool validDataURIImage(const URL& url);

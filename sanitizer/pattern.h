@@ -4,7 +4,6 @@
 // cost more than converting a typical document.
 #pragma once
 
-#include <bitset>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,15 +20,6 @@ namespace sanitizer {
 class QUORBEL_MARKDOWN_API LazyPattern {
  public:
   explicit LazyPattern(std::string_view text);
-  // A pattern that is one run of a character class, "^[...]*$" (empty runs
-  // too) or "^([...]+)$", whose ASCII members are `asciiMembers`: a value
-  // that is all ASCII is judged by looking its bytes up, and so is one with
-  // an ASCII byte outside the class, without compiling the expression.
-  // Compiling a class of Unicode letters costs about twenty times converting
-  // a short post, which a process that converts one post would pay for an
-  // image's alt text.
-  LazyPattern(std::string_view text, std::string_view asciiMembers,
-              bool matchesEmpty);
   ~LazyPattern();
   LazyPattern(const LazyPattern&) = delete;
   LazyPattern& operator=(const LazyPattern&) = delete;
@@ -44,9 +34,6 @@ class QUORBEL_MARKDOWN_API LazyPattern {
 
  private:
   std::string text_;
-  bool judgesAscii_ = false;
-  std::bitset<128> asciiMembers_;
-  bool matchesEmpty_ = false;
   mutable std::once_flag once_;
   mutable std::unique_ptr<re2::RE2> compiled_;
 };

@@ -19,6 +19,7 @@
 #include "sanitizer/element_rules.h"
 #include "sanitizer/entities.h"
 #include "sanitizer/escape.h"
+#include "sanitizer/helpers.h"
 #include "sanitizer/input_release.h"
 #include "sanitizer/policy.h"
 #include "sanitizer/prepared_html.h"
@@ -98,7 +99,7 @@ bool takenBy(const AttrTable& rules, const Attribute& attr) {
   auto rule = rules.find(attr.key);
   if (rule == rules.end()) return false;
   const Pattern& pattern = rule->second.regexp;
-  return !pattern || pattern->PartialMatch(attr.value);
+  return !pattern || MatchesPattern(pattern, attr.value);
 }
 
 // Tests `value`, the decoded text of a URL attribute, and leaves in it the

@@ -202,9 +202,9 @@ TEST(UGCPolicy, ElementsWithTheirOwnRules) {
   }
 }
 
-// The run patterns judge values of ASCII (and values with an ASCII byte
-// outside their class) themselves, without compiling: always as the
-// expression does. Single bytes, every pair of ASCII bytes and every ASCII
+// The run patterns' values of ASCII (and values with an ASCII byte outside
+// their class) are judged without compiling: always as the expression
+// judges them. Single bytes, every pair of ASCII bytes and every ASCII
 // byte beside characters the class takes, does not take, or cannot decode
 // cover every such judgement of a run of one class.
 TEST(UGCPolicy, RunPatternsJudgeAsTheirExpression) {
@@ -216,7 +216,7 @@ TEST(UGCPolicy, RunPatternsJudgeAsTheirExpression) {
     const re2::RE2 expression((*pattern)->pattern());
     ASSERT_TRUE(expression.ok());
     const auto expectSame = [&](const std::string& value) {
-      ASSERT_EQ((*pattern)->PartialMatch(value),
+      ASSERT_EQ(sanitizer::MatchesPattern(*pattern, value),
                 re2::RE2::PartialMatch(value, expression))
           << (*pattern)->pattern() << " on \"" << value << "\"";
     };
