@@ -438,8 +438,17 @@ class InputNesting {
 
   // The counter of open entries for `name`, found through an open-addressing
   // table keyed by the name's address: a lookup on every tag, so no
-  // general-purpose map.
+  // general-purpose map, and the name in its first slot is found inline.
   uint32_t counterOf(const std::string* name) {
+    if (!slots_.empty()) {
+      const Slot& first = slots_[slotOf(name)];
+      if (first.name == name) return first.counter;
+    }
+    return probe(name);
+  }
+
+  // counterOf for a name not in its first slot, adding it when it is new.
+  [[gnu::noinline]] uint32_t probe(const std::string* name) {
     if (2 * (counters_.size() + 1) > slots_.size()) grow();
     size_t i = slotOf(name);
     while (slots_[i].name != name) {
@@ -654,7 +663,7 @@ size_t Run::loop(std::string_view html, InputRelease* release,
           break;
         }
         const std::string& name = *element.name;
-        const bool hasEndTag = !selfClosing && !balancer.isVoid(name);
+        const bool hasEndTag = !selfClosing && !element.isVoid;
         const std::string_view close = selfClosing ? "/>" : ">";
         // The token is asked for only when there are attributes to check:
         // a bare tag is written from the tokenizer's view of the input.
@@ -873,7 +882,7 @@ void Run::trustedTag(std::string_view tag) {
     return;
   }
   const std::string& name = *element.name;
-  const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
+  const bool hasEndTag = !selfClosing && !element.isVoid;
   // A repeated id is dropped here, in document order, as the run would drop
   // it; a tag left without attributes then stands only where the element
   // may.
@@ -1115,6 +1124,7 @@ void PreparedStream::read(std::string& buffer, size_t end, bool final) {
   std::string& out = state_->out;
   out.clear();
   const std::string_view region(buffer.data() + done_, end - done_);
+  out.reserve(outputRoom(region.size()));
   const size_t used = state_->run.prepared(region, switched_, final);
   if (used == Run::kLeftOpen) {
     leftOpen_ = true;
