@@ -438,17 +438,19 @@ class InputNesting {
 
   // The counter of open entries for `name`, found through an open-addressing
   // table keyed by the name's address: a lookup on every tag, so no
-  // general-purpose map, and the name in its first slot is found inline.
+  // general-purpose map, and a name already in it is found inline.
   uint32_t counterOf(const std::string* name) {
     if (!slots_.empty()) {
-      const Slot& first = slots_[slotOf(name)];
-      if (first.name == name) return first.counter;
+      for (size_t i = slotOf(name);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].name == name) return slots_[i].counter;
+        if (slots_[i].name == nullptr) break;
+      }
     }
-    return probe(name);
+    return add(name);
   }
 
-  // counterOf for a name not in its first slot, adding it when it is new.
-  [[gnu::noinline]] uint32_t probe(const std::string* name) {
+  // counterOf for a name not in the table yet: adds it.
+  [[gnu::noinline]] uint32_t add(const std::string* name) {
     if (2 * (counters_.size() + 1) > slots_.size()) grow();
     size_t i = slotOf(name);
     while (slots_[i].name != name) {
