@@ -617,15 +617,17 @@ class PreparedHtml : public Html {
   // into what follows it. Once switched, every later piece of the author's
   // HTML that could is preceded by a switch mark too, so that the sanitizer
   // meets one even when the renderer's output with the first was dropped
-  // (text rendered only for the footnotes it numbers).
-  void untrusted(Buffer& out, std::string_view html) {
+  // (text rendered only for the footnotes it numbers). Inlined into
+  // RawHtmlTag, which a run of raw tags calls for every one.
+  [[gnu::always_inline]] void untrusted(Buffer& out, std::string_view html) {
     // Comments, the most common HTML in posts, come to nothing to read.
     if (!switched_ && sanitizer::AppendPreparedComments(out, html)) return;
     if (sanitizer::PreparedUntrustedRunsOn(html)) {
       sanitizer::AppendPreparedSwitch(out);
       switched_ = true;
     }
-    untrustedTag(out, html);
+    state_.mustRead = true;
+    authorHtml_.append(out, html);
   }
 
   // A tag of the renderer's own that the sanitizer decides on.
@@ -732,6 +734,7 @@ class PreparedHtml : public Html {
   PreparedState& state_;
   bool& switched_;
   sanitizer::PreparedTagWriter tags_;
+  sanitizer::PreparedUntrustedWriter authorHtml_;
   // References already written, by a hash of their bytes.
   static constexpr size_t kCachedEntityLength = 32;
   struct CachedEntity {

@@ -183,17 +183,8 @@ bool isVoidElement(std::string_view name) {
 
 Balancer::Balancer(std::string& out) : out_(out) { stack_.reserve(32); }
 
-const Balancer::Info& Balancer::lookup(std::string_view name) {
-  const uint64_t address = reinterpret_cast<uintptr_t>(name.data());
-  Cached& c = cache_[(address * 0x9E3779B97F4A7C15ull) >> 58];
-  if (c.name.data() != name.data() || c.name.size() != name.size()) {
-    c = Cached{name, &infoOf(name)};
-  }
-  return *c.info;
-}
-
-bool Balancer::isVoid(std::string_view name) {
-  return isVoidKind(lookup(name).kind);
+void Balancer::remember(Cached& c, std::string_view name) {
+  c = Cached{name, &infoOf(name)};
 }
 
 bool Balancer::takesBalancedRun() const {

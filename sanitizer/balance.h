@@ -85,9 +85,6 @@ class Balancer {
   // no open paragraph, link or heading on top could be closed by it.
   bool takesBalancedRun() const;
 
-  // isVoidElement(name), for a name given as to start().
-  bool isVoid(std::string_view name);
-
   enum class Kind : uint8_t;
   // The tree builder's insertion modes that the output can reach.
   enum class Mode : uint8_t {
@@ -119,8 +116,19 @@ class Balancer {
     const Info* info;
   };
   // What the balancer knows of `name`, remembered by the address of the
-  // caller's name, which stays the same for the run.
-  const Info& lookup(std::string_view name);
+  // caller's name, which stays the same for the run. Inline, as it is asked
+  // for every tag and almost always remembered.
+  const Info& lookup(std::string_view name) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(name.data());
+    Cached& c = cache_[(address * 0x9E3779B97F4A7C15ull) >> 58];
+    if (c.name.data() != name.data() || c.name.size() != name.size()) {
+      remember(c, name);
+    }
+    return *c.info;
+  }
+  // Fills `c` with what the balancer knows of `name`; out of line, so that
+  // lookup stays small.
+  [[gnu::noinline]] void remember(Cached& c, std::string_view name);
   bool beginStart(std::string_view name);
   void textInColumnGroup(std::string_view text);
   bool runStart(std::string_view name, const Info& info);

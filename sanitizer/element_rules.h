@@ -24,6 +24,7 @@ struct elementRules {
   const std::string* name = nullptr;  // the policy's own copy of an allowed name
   bool withoutAttrs = false;  // in setOfElementsWithoutAttrs
   bool skipContent = false;   // in setOfElementsToSkipContent
+  bool isVoid = false;        // an allowed element without content
 };
 
 // Every name of a policy's three element tables with its rules, in an

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "sanitizer/balance.h"
 #include "sanitizer/element_rules.h"
 
 namespace sanitizer {
@@ -30,6 +31,7 @@ ElementTable::ElementTable(const Policy& policy)
     Slot& s = slotFor(name);
     s.rules.attrs = &attrs;
     s.rules.name = &name;
+    s.rules.isVoid = isVoidElement(name);
   }
   for (const std::string& name : policy.setOfElementsWithoutAttrs()) {
     if (!name.empty()) slotFor(name).rules.withoutAttrs = true;
@@ -41,6 +43,7 @@ ElementTable::ElementTable(const Policy& policy)
       element != policy.elsAndAttrs().end()) {
     emptyName_.attrs = &element->second;
     emptyName_.name = &element->first;
+    emptyName_.isVoid = isVoidElement("");
   }
   emptyName_.withoutAttrs = policy.setOfElementsWithoutAttrs().contains("");
   emptyName_.skipContent = policy.setOfElementsToSkipContent().contains("");

@@ -33,9 +33,10 @@ class QUORBEL_MARKDOWN_API LazyPattern {
   const re2::RE2& compiled() const;
 
  private:
+  struct Compiled;
   std::string text_;
   mutable std::once_flag once_;
-  mutable std::unique_ptr<re2::RE2> compiled_;
+  mutable std::unique_ptr<const Compiled> compiled_;
 };
 
 // Shared by rules, builders and policies; immutable once made.

@@ -22,31 +22,17 @@ void AppendPreparedHtmlText(std::string& out, std::string_view html) {
 
 void AppendPreparedUntrusted(std::string& out, std::string_view html) {
   const uint64_t length = html.size();
-  char header[2 + sizeof length] = {'<', '\x01'};
-  std::memcpy(header + 2, &length, sizeof length);
-  out.append(header, sizeof header);
+  char mark[kUntrustedMarkSize] = {'<', '\x01'};
+  std::memcpy(mark + 2, &length, sizeof length);
+  out.append(mark, sizeof mark);
   out.append(html);
 }
 
-bool PreparedUntrustedRunsOn(std::string_view html) {
-  if (html.empty() || html[0] != '<' || !opensMarkup(html, 0)) return true;
-  // One tag without quotes, its first '>' its last byte, is one token that
-  // ends where the HTML does; it runs on only as a raw-text element's start.
-  const size_t n = html.size();
-  const size_t i = simd::findFirstOf<'>', '"', '\''>(html, 1);
-  if (i == n - 1 && html[i] == '>') {
-    if (html[1] == '/') return false;
-    char name[10];
-    size_t length = 0;
-    for (size_t k = 1; k < n && length < sizeof name; ++k) {
-      const unsigned char c = html[k];
-      if (ascii::isHtmlSpace(c) || c == '/' || c == '>') break;
-      name[length++] = static_cast<char>(ascii::lower(c));
-    }
-    // Raw-text element names are at most 9 letters long.
-    return length < sizeof name &&
-           isRawTextElement(std::string_view(name, length));
-  }
+namespace {
+
+// Whether untrusted `html` leaves a token open at its end, read as the
+// tokenizer reads it.
+[[gnu::noinline]] bool leavesTokenOpen(std::string_view html) {
   Tokenizer tokenizer(html);
   tokenizer.dropAttributes();
   while (tokenizer.next() != TokenType::EndOfInput) {
@@ -54,8 +40,49 @@ bool PreparedUntrustedRunsOn(std::string_view html) {
   return tokenizer.endedInsideToken();
 }
 
-bool AppendPreparedComments(std::string& out, std::string_view html) {
-  if (!html.starts_with("<!--")) return false;
+// Whether `tag`, one start or end tag without quotes, starts a raw-text
+// element: the one token it is then runs on.
+[[gnu::always_inline]] inline bool startsRawText(std::string_view tag) {
+  if (tag[1] == '/') return false;
+  const size_t end = tag.size() - 1;
+  size_t nameEnd = 1;
+  while (nameEnd < end && !ascii::isHtmlSpace(tag[nameEnd]) &&
+         tag[nameEnd] != '/') {
+    ++nameEnd;
+  }
+  return isRawTextElementInAnyCase(tag.substr(1, nameEnd - 1));
+}
+
+// PreparedUntrustedRunsOn for long HTML that opens with markup (a tag of
+// many attributes): each of '>', '"' and '\'' is searched for in turn, with
+// memchr's wider search.
+[[gnu::noinline]] bool longRunsOn(std::string_view html) {
+  const size_t n = html.size();
+  const char* const inside = html.data() + 1;
+  if (html[n - 1] == '>' && std::memchr(inside, '>', n - 2) == nullptr &&
+      std::memchr(inside, '"', n - 2) == nullptr &&
+      std::memchr(inside, '\'', n - 2) == nullptr) {
+    return startsRawText(html);
+  }
+  return leavesTokenOpen(html);
+}
+
+}  // namespace
+
+bool PreparedUntrustedRunsOn(std::string_view html) {
+  if (html.empty() || html[0] != '<' || !opensMarkup(html, 0)) return true;
+  const size_t n = html.size();
+  if (n >= 128) return longRunsOn(html);
+  // One tag without quotes, its first '>' its last byte, is one token that
+  // ends where the HTML does.
+  if (simd::findFirstOfInShort<'>', '"', '\''>(html, 1) != n - 1 ||
+      html[n - 1] != '>') {
+    return leavesTokenOpen(html);
+  }
+  return startsRawText(html);
+}
+
+bool AppendPreparedOpeningComments(std::string& out, std::string_view html) {
   const size_t start = out.size();
   Tokenizer tokenizer(html);
   tokenizer.dropAttributes();

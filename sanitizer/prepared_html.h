@@ -21,6 +21,8 @@
 // HTML taken out.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,9 @@
 namespace sanitizer {
 
 class InputRelease;
+
+// The mark of untrusted HTML: "<\x01" and eight bytes of length.
+inline constexpr size_t kUntrustedMarkSize = 2 + sizeof(uint64_t);
 
 // Literal text ('&' stands for itself), as the sanitizer writes text.
 void AppendPreparedText(std::string& out, std::string_view text);
@@ -60,17 +65,68 @@ void AppendPreparedHtmlText(std::string& out, std::string_view html);
 // any HTML.
 void AppendPreparedUntrusted(std::string& out, std::string_view html);
 
+// Untrusted HTML from one input (a document's author), written as
+// AppendPreparedUntrusted writes it, except that HTML whose bytes start
+// where those of the piece written last ended, in a buffer that still ends
+// with that piece, goes into that piece's mark: a run of raw tags side by
+// side in the input costs one mark, and the reader, which joins adjacent
+// pieces anyway, finds one piece.
+class PreparedUntrustedWriter {
+ public:
+  // Inline: called for every raw tag.
+  void append(std::string& out, std::string_view html) {
+    if (html.data() == inputEnd_ && endsWithLast(out)) {
+      const uint64_t length = end_ - mark_ - kUntrustedMarkSize + html.size();
+      std::memcpy(out.data() + mark_ + 2, &length, sizeof length);
+      out.append(html);
+    } else {
+      buffer_ = &out;
+      mark_ = out.size();
+      AppendPreparedUntrusted(out, html);
+    }
+    end_ = out.size();
+    inputEnd_ = html.data() + html.size();
+  }
+
+ private:
+  // Whether `out` still ends with the piece written last: the same buffer,
+  // of the same size, with that piece's mark in place. A buffer cut and
+  // written again to the same size could hold a mark's bytes there only as
+  // the mark of a piece that ends where the buffer does (a writer's own
+  // HTML has its '<' escaped), or inside HTML of the input, which would
+  // have gone through this writer, and moved it, since.
+  bool endsWithLast(const std::string& out) const {
+    if (&out != buffer_ || out.size() != end_) return false;
+    const char* const mark = out.data() + mark_;
+    uint64_t length;
+    std::memcpy(&length, mark + 2, sizeof length);
+    return mark[0] == '<' && mark[1] == '\x01' &&
+           length == end_ - mark_ - kUntrustedMarkSize;
+  }
+
+  const std::string* buffer_ = nullptr;
+  const char* inputEnd_ = nullptr;  // where the last piece's bytes ended
+  size_t mark_ = 0;                 // where its mark stands in the buffer
+  size_t end_ = 0;                  // and where it ends
+};
+
 // Whether untrusted `html`, standing between two pieces of what the writer
 // writes, could run into them: it does not open with markup, or it leaves a
 // token open at its end. The writer then switches to plain HTML before it.
 bool PreparedUntrustedRunsOn(std::string_view html);
+
+// AppendPreparedComments for HTML that opens with a comment.
+bool AppendPreparedOpeningComments(std::string& out, std::string_view html);
 
 // Untrusted `html` that is only comments, with text between or after them
 // that holds no '&' and no carriage return (the plain HTML's own text runs
 // could not carry on past it): written here as the sanitizer writes it, the
 // comments dropped and the text trusted, so that nothing of it needs
 // reading; returns true. Any other HTML: writes nothing and returns false.
-bool AppendPreparedComments(std::string& out, std::string_view html);
+// Inline, as most HTML a writer hands over opens with no comment.
+inline bool AppendPreparedComments(std::string& out, std::string_view html) {
+  return html.starts_with("<!--") && AppendPreparedOpeningComments(out, html);
+}
 
 // Everything written after this is plain HTML, with untrusted HTML still
 // marked as such.

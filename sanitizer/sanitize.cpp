@@ -433,8 +433,19 @@ class InputNesting {
 
   // The counter of open entries for `name`, found through an open-addressing
   // table keyed by the name's address: a lookup on every tag, so no
-  // general-purpose map.
+  // general-purpose map, and a name already in it is found inline.
   uint32_t counterOf(const std::string* name) {
+    if (!slots_.empty()) {
+      for (size_t i = slotOf(name);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].name == name) return slots_[i].counter;
+        if (slots_[i].name == nullptr) break;
+      }
+    }
+    return add(name);
+  }
+
+  // counterOf for a name not in the table yet: adds it.
+  [[gnu::noinline]] uint32_t add(const std::string* name) {
     if (2 * (counters_.size() + 1) > slots_.size()) grow();
     size_t i = slotOf(name);
     while (slots_[i].name != name) {
@@ -649,7 +660,7 @@ size_t Run::loop(std::string_view html, InputRelease* release,
           break;
         }
         const std::string& name = *element.name;
-        const bool hasEndTag = !selfClosing && !balancer.isVoid(name);
+        const bool hasEndTag = !selfClosing && !element.isVoid;
         const std::string_view close = selfClosing ? "/>" : ">";
         // The token is asked for only when there are attributes to check:
         // a bare tag is written from the tokenizer's view of the input.
@@ -868,7 +879,7 @@ void Run::trustedTag(std::string_view tag) {
     return;
   }
   const std::string& name = *element.name;
-  const bool hasEndTag = !selfClosing && !balancer_.isVoid(name);
+  const bool hasEndTag = !selfClosing && !element.isVoid;
   // A repeated id is dropped here, in document order, as the run would drop
   // it; a tag left without attributes then stands only where the element
   // may.
@@ -1110,6 +1121,7 @@ void PreparedStream::read(std::string& buffer, size_t end, bool final) {
   std::string& out = state_->out;
   out.clear();
   const std::string_view region(buffer.data() + done_, end - done_);
+  out.reserve(outputRoom(region.size()));
   const size_t used = state_->run.prepared(region, switched_, final);
   if (used == Run::kLeftOpen) {
     leftOpen_ = true;

@@ -20,16 +20,45 @@ bool isLetter(unsigned char c) {
 // are folded to line feeds before markup is read.
 constexpr bool isTagSpace(unsigned char c) { return ascii::isHtmlSpace(c); }
 
-// Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
-// Names are short: a byte at a time costs less than a copy and a second
-// pass.
-void appendName(std::string& out, std::string_view name) {
+// appendName a byte at a time, for a name that holds a NUL.
+[[gnu::noinline]] void appendNameByBytes(std::string& out,
+                                         std::string_view name) {
   for (const char c : name) {
     if (c == '\0') {
       out += kReplacementCharacter;
     } else {
       out.push_back(ascii::lower(c));
     }
+  }
+}
+
+constexpr size_t kLoweredOnStack = 32;
+
+// appendName for a name of 4 to kLoweredOnStack bytes: lower-cased on the
+// stack and appended at once.
+[[gnu::noinline]] void appendNameLowered(std::string& out,
+                                         std::string_view name) {
+  char lowered[kLoweredOnStack];
+  bool nul = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    nul |= name[i] == '\0';
+    lowered[i] = ascii::lower(name[i]);
+  }
+  if (nul) [[unlikely]] return appendNameByBytes(out, name);
+  out.append(lowered, name.size());
+}
+
+// Tag names and attribute keys: ASCII letters lower-cased, NUL replaced.
+// A name of four bytes or more (href, class, onclick) costs less appended
+// at once than grown a byte at a time; a shorter one (p, a, id) the other
+// way round.
+inline void appendName(std::string& out, std::string_view name) {
+  if (name.size() >= 4 && name.size() <= kLoweredOnStack) {
+    return appendNameLowered(out, name);
+  }
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\0') return appendNameByBytes(out, name.substr(i));
+    out.push_back(ascii::lower(name[i]));
   }
 }
 
@@ -238,35 +267,45 @@ TokenType Tokenizer::next() {
   return token_.type;
 }
 
-bool isRawTextElement(std::string_view name) {
+namespace {
+
+// Whether `name` is a raw-text element's, `same` comparing it with each.
+template <typename Same>
+[[gnu::always_inline]] inline bool isRawTextName(std::string_view name,
+                                                 Same same) {
   // Asked for every tag: the length rules out most names at once.
   switch (name.size()) {
     case 3:
-      return name == "xmp";
+      return same(name, "xmp");
     case 5:
-      return name == "style" || name == "title";
+      return same(name, "style") || same(name, "title");
     case 6:
-      return name == "iframe" || name == "script";
+      return same(name, "iframe") || same(name, "script");
     case 7:
-      return name == "noembed";
+      return same(name, "noembed");
     case 8:
-      return name == "noframes" || name == "noscript" || name == "textarea";
+      return same(name, "noframes") || same(name, "noscript") ||
+             same(name, "textarea");
     case 9:
-      return name == "plaintext";
+      return same(name, "plaintext");
     default:
       return false;
   }
 }
 
-void appendDecodedAttributeValue(std::string& out, std::string_view value) {
-  appendFolded(out, value, References::Attribute, /*replaceNul=*/true);
+}  // namespace
+
+bool isRawTextElement(std::string_view name) {
+  return isRawTextName(
+      name, [](std::string_view a, std::string_view b) { return a == b; });
 }
 
-bool opensMarkup(std::string_view input, size_t lt) {
-  if (lt + 1 >= input.size()) return false;
-  const unsigned char c = input[lt + 1];
-  if (isLetter(c) || c == '!' || c == '?') return true;
-  return c == '/' && lt + 2 < input.size();
+bool isRawTextElementInAnyCase(std::string_view name) {
+  return isRawTextName(name, ascii::equalsIgnoringCase);
+}
+
+void appendDecodedAttributeValue(std::string& out, std::string_view value) {
+  appendFolded(out, value, References::Attribute, /*replaceNul=*/true);
 }
 
 void Tokenizer::readText() {

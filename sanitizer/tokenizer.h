@@ -44,10 +44,21 @@ struct Token {
 // Whether a tag of the lower-case element `name` makes what follows it the
 // element's raw text (script, style, textarea, title, ...).
 bool isRawTextElement(std::string_view name);
+// isRawTextElement for a name as it stands in a tag, in any letter case.
+bool isRawTextElementInAnyCase(std::string_view name);
 
 // Whether the '<' at `lt` opens markup: a letter, '/', '!' or '?' follows
-// ("</" at the very end of the input is text).
-bool opensMarkup(std::string_view input, size_t lt);
+// ("</" at the very end of the input is text). Inline: it is asked at every
+// '<' the tokenizer meets and for every piece a writer marks untrusted.
+inline bool opensMarkup(std::string_view input, size_t lt) {
+  if (lt + 1 >= input.size()) return false;
+  const unsigned char c = input[lt + 1];
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '!' ||
+      c == '?') {
+    return true;
+  }
+  return c == '/' && lt + 2 < input.size();
+}
 
 // Appends an attribute value as it stands between quotes in HTML, decoded as
 // the tokenizer decodes attribute values: line endings folded, references

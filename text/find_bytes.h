@@ -86,6 +86,25 @@ struct byteSet {
     }
     return n;
   }
+
+  // find() for texts that are mostly shorter than a block (a tag): eight
+  // to fifteen bytes are tested as one block of their first eight and last
+  // eight, which overlap, rather than a byte at a time.
+  static size_t findInShort(std::string_view s, size_t from) {
+#if defined(__SSE2__)
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 8 && n < 16 && from < n) {
+      const unsigned mask = matches(_mm_unpacklo_epi64(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8))));
+      // Bit k stands for byte k.
+      const unsigned at = ((mask & 0xFFu) | ((mask >> 8) << (n - 8))) >> from;
+      return at != 0 ? from + static_cast<size_t>(__builtin_ctz(at)) : n;
+    }
+#endif
+    return find(s, from);
+  }
 };
 
 // Index of the first byte of `s` at or after `from` that is one of `Set`;
@@ -93,6 +112,12 @@ struct byteSet {
 template <unsigned char... Set>
 inline size_t findFirstOf(std::string_view s, size_t from) {
   return byteSet<1, 0, Set...>::find(s, from);
+}
+
+// findFirstOf for texts that are mostly shorter than sixteen bytes.
+template <unsigned char... Set>
+inline size_t findFirstOfInShort(std::string_view s, size_t from) {
+  return byteSet<1, 0, Set...>::findInShort(s, from);
 }
 
 // Index of the first line feed or carriage return at or after `from`, or

@@ -1,5 +1,6 @@
-// Finding the next byte of a set: the block-wise search agrees with a plain
-// loop wherever the byte stands relative to the 16-byte blocks and the end.
+// Finding the next byte of a set: the block-wise searches agree with a plain
+// loop wherever the byte stands relative to the 16-byte blocks, the halves of
+// a short text and the end.
 #include "text/find_bytes.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,12 @@ TEST(FindBytes, AgreesWithAPlainLoopAtEveryPlace) {
             << "length " << length << " at " << at << " from " << from;
         ASSERT_EQ((plainFind(s, from, "\xBC")),
                   (simd::findFirstOf<0xBC>(s, from)))
+            << "length " << length << " at " << at << " from " << from;
+        ASSERT_EQ((plainFind(s, from, "<&")),
+                  (simd::findFirstOfInShort<'<', '&'>(s, from)))
+            << "length " << length << " at " << at << " from " << from;
+        ASSERT_EQ((plainFind(s, from, "\xBC")),
+                  (simd::findFirstOfInShort<0xBC>(s, from)))
             << "length " << length << " at " << at << " from " << from;
       }
     }

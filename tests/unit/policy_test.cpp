@@ -236,6 +236,23 @@ TEST(PolicyBuilder, LinkSwitchesTurnOnParseableURLs) {
   EXPECT_FALSE(q.allowRelativeURLs());
 }
 
+// The empty value, answered without a search, gets the expression's own
+// answer, whether or not a search came first.
+TEST(LazyPattern, EmptyValueGetsTheExpressionsAnswer) {
+  for (const char* text : {"^$", "x", "^[a-z]+$", "^[a-z]*$", "a|", "\\b", "^"}) {
+    const bool expected = re2::RE2::PartialMatch("", re2::RE2(text));
+    for (const bool searchedFirst : {false, true}) {
+      const sanitizer::LazyPattern pattern(text);
+      if (searchedFirst) {
+        EXPECT_EQ(re2::RE2::PartialMatch("ab", re2::RE2(text)),
+                  pattern.PartialMatch("ab"))
+            << text;
+      }
+      EXPECT_EQ(expected, pattern.PartialMatch("")) << text;
+    }
+  }
+}
+
 TEST(PolicyBuilder, OperationsChainOnTheSamePolicy) {
   Policy p = NewPolicy();
   EXPECT_EQ(&p.AllowElements({"b"}), &p);

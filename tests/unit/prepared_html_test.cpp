@@ -3,6 +3,8 @@
 // every case the bytes Policy::Sanitize gives for the plain HTML.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ using sanitizer::AppendPreparedText;
 using sanitizer::AppendPreparedUntrusted;
 using sanitizer::FinishPreparedHtml;
 using sanitizer::PreparedTag;
+using sanitizer::PreparedUntrustedWriter;
 
 // One part of a document: trusted text, a trusted tag of the policy's, or
 // untrusted HTML; its plain form is what it stands for.
@@ -155,6 +158,121 @@ TEST(PreparedHtml, UntrustedHtmlThatRunsOnWithoutASwitchIsRefused) {
                            "</style>", "<a href=x>", "<stylex>", "<a title='>'>"}) {
     EXPECT_FALSE(sanitizer::PreparedUntrustedRunsOn(html)) << html;
   }
+}
+
+// Tags of every length, searched in one block or a byte value at a time,
+// and raw-text elements named in any letter case: whether they run on, and
+// the bytes of the plain HTML when they do not.
+TEST(PreparedHtml, TagsOfAnyLengthRunOnOnlyWhenTheirTokenDoes) {
+  const sanitizer::Policy policy = sanitizer::UGCPolicy();
+  std::string attributes;
+  for (int i = 0; i < 100; ++i) attributes += " b";
+  const struct {
+    std::string html;
+    bool runsOn;
+  } cases[] = {
+      {"<a" + attributes + ">", false},
+      {"<a" + attributes + " c=\"x\">", false},
+      {"<a" + attributes + " c='>'>", false},
+      {"</style" + attributes + ">", false},
+      {"<Scripts" + attributes + ">", false},
+      {"<xmpp>", false},
+      {"<a" + attributes, true},
+      {"<a" + attributes + " c='>", true},
+      {"<TEXTAREA" + attributes + ">", true},
+      {"<Style" + attributes + "/>", true},
+      {"<TextArea>", true},
+      {"<Xmp x=1>", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.runsOn, sanitizer::PreparedUntrustedRunsOn(c.html)) << c.html;
+    std::string prepared;
+    AppendPreparedUntrusted(prepared, c.html);
+    AppendPreparedText(prepared, "after");
+    const std::optional<std::string> out = FinishPreparedHtml(policy, prepared, false);
+    if (c.runsOn) {
+      EXPECT_FALSE(out.has_value()) << c.html;
+    } else {
+      EXPECT_EQ(policy.Sanitize(c.html + "after"), out) << c.html;
+    }
+  }
+}
+
+// Each of `pieces` marked on its own.
+std::string marked(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) AppendPreparedUntrusted(out, piece);
+  return out;
+}
+
+// The writer joins a piece to the one before it only when the two stand
+// side by side in their input and the buffer still ends with the first;
+// the reader gives the same bytes for a joined run as for its pieces.
+TEST(PreparedUntrustedWriter, JoinsOnlyPiecesThatNothingSeparates) {
+  const std::string input = "<b><i><u> <s>";
+  const std::string_view b = std::string_view(input).substr(0, 3);
+  const std::string_view i = std::string_view(input).substr(3, 3);
+  const std::string_view u = std::string_view(input).substr(6, 3);
+  const std::string_view s = std::string_view(input).substr(10, 3);
+  const struct {
+    const char* name;
+    std::function<void(PreparedUntrustedWriter&, std::string&, std::string&)> write;
+    std::string expected;
+  } cases[] = {
+      {"side by side in the input",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string&) {
+         w.append(out, b);
+         w.append(out, i);
+         w.append(out, u);
+       },
+       marked({"<b><i><u>"})},
+      {"apart in the input",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string&) {
+         w.append(out, u);
+         w.append(out, s);
+       },
+       marked({"<u>", "<s>"})},
+      {"text written between",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string&) {
+         w.append(out, b);
+         AppendPreparedText(out, "x");
+         w.append(out, i);
+       },
+       marked({"<b>"}) + "x" + marked({"<i>"})},
+      {"a piece written to another buffer between",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string& other) {
+         w.append(out, b);
+         w.append(other, i);
+         w.append(out, u);
+       },
+       marked({"<b>", "<u>"})},
+      {"the buffer cut and written again to the same size",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string&) {
+         w.append(out, b);
+         out.assign(out.size(), 'x');
+         w.append(out, i);
+       },
+       std::string(sanitizer::kUntrustedMarkSize + 3, 'x') + marked({"<i>"})},
+      {"the buffer cut back to the piece's end",
+       [&](PreparedUntrustedWriter& w, std::string& out, std::string&) {
+         w.append(out, b);
+         const size_t end = out.size();
+         AppendPreparedText(out, "  ");
+         out.resize(end);
+         w.append(out, i);
+       },
+       marked({"<b><i>"})},
+  };
+  const sanitizer::Policy policy = sanitizer::UGCPolicy();
+  for (const auto& c : cases) {
+    PreparedUntrustedWriter writer;
+    std::string out;
+    std::string other;
+    c.write(writer, out, other);
+    EXPECT_EQ(c.expected, out) << c.name;
+  }
+  EXPECT_EQ(FinishPreparedHtml(policy, marked({"<b>", "<i>", "<u>"}), false),
+            FinishPreparedHtml(policy, marked({"<b><i><u>"}), false));
 }
 
 // Untrusted HTML may hold any byte, the marks' own included.

@@ -90,7 +90,33 @@ TEST(TokenizerNames, OnlyAsciiCapitalsAreLowered) {
       {"<a<b>", "<a<b>"},
       {std::string_view("<a\0b c\0=1>", 10),
        "<a\xEF\xBF\xBD" "b c\xEF\xBF\xBD=\"1\">"},
+      // Names of every length class: short, lowered at once, and long.
+      {"<SPAN ONCLICK=x ID=y>", "<span onclick=\"x\" id=\"y\">"},
+      {std::string_view("<Abcd\0EF ONMOUSE\0OVER=1>", 24),
+       "<abcd\xEF\xBF\xBD" "ef onmouse\xEF\xBF\xBD" "over=\"1\">"},
+      {"<ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF X=1>",
+       "<abcdefghijklmnopqrstuvwxyzabcdef x=\"1\">"},
+      {std::string_view("<ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG\0H>", 37),
+       "<abcdefghijklmnopqrstuvwxyzabcdefg\xEF\xBF\xBD" "h>"},
   });
+}
+
+// A name as it stands in a tag is a raw-text element's exactly when its
+// lower-cased form is.
+TEST(TokenizerNames, RawTextNamesInAnyCase) {
+  for (const std::string_view name :
+       {"style", "STYLE", "StYlE", "xmp", "XMP", "plaintext", "PlainText",
+        "TextArea", "noscript", "NOFRAMES", "b", "", "styles", "scrip",
+        "xm", "iframes", "Title", "SCRIPT", "noembeD"}) {
+    std::string lowered;
+    for (const char c : name) {
+      lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    EXPECT_EQ(isRawTextElement(lowered), isRawTextElementInAnyCase(name))
+        << name;
+  }
+  EXPECT_TRUE(isRawTextElementInAnyCase("ScRiPt"));
+  EXPECT_FALSE(isRawTextElementInAnyCase("Scripts"));
 }
 
 TEST(TokenizerAttributes, SourceOrderRepetitionsAndSelfClosing) {
