@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <quorbel_markdown/text/utf8_character.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,9 +26,32 @@ size_t Utf16OfUtf8(std::string_view text, char16_t* out) {
       }
     }
 #endif
+    const unsigned c = *p;
+    if (c < 0x80) {
+      *w++ = static_cast<char16_t>(c);
+      ++p;
+      continue;
+    }
     int length;
-    char32_t cp = unicode::DecodeUtf8Character(p, end, length);
-    if (cp == unicode::kNotUtf8) return SIZE_MAX;
+    uint32_t cp;
+    uint32_t least;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, cp = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, cp = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+      return SIZE_MAX;
+    }
+    if (end - p < length) return SIZE_MAX;
+    for (int k = 1; k < length; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return SIZE_MAX;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return SIZE_MAX;
+    }
     if (cp >= 0x10000) {
       cp -= 0x10000;
       *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
