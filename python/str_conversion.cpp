@@ -1,5 +1,7 @@
 #include "str_conversion.h"
 
+#include <utf8proc.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -187,24 +189,10 @@ size_t decode(const unsigned char* p, size_t n, Out* out) {
       ++p;
       continue;
     }
-    int length;
-    uint32_t cp;
-    uint32_t least;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2, cp = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3, cp = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4, cp = c & 0x07, least = 0x10000;
-    } else {
-      return SIZE_MAX;
-    }
-    if (end - p < length) return SIZE_MAX;
-    for (int k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return SIZE_MAX;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return SIZE_MAX;
+    // The library's own decoder, as strict as Python's.
+    utf8proc_int32_t cp;
+    const utf8proc_ssize_t length = utf8proc_iterate(p, end - p, &cp);
+    if (length < 0) return SIZE_MAX;
     *w++ = static_cast<Out>(cp);
     p += length;
   }

@@ -21,9 +21,8 @@ void AppendPreparedHtmlText(std::string& out, std::string_view html) {
 }
 
 void AppendPreparedUntrusted(std::string& out, std::string_view html) {
-  const uint64_t length = html.size();
-  char mark[kUntrustedMarkSize] = {'<', '\x01'};
-  std::memcpy(mark + 2, &length, sizeof length);
+  char mark[kUntrustedMarkSize];
+  WriteUntrustedMark(mark, html.size());
   out.append(mark, sizeof mark);
   out.append(html);
 }
@@ -110,13 +109,13 @@ namespace {
 // untrusted HTML.
 std::string tagForm(std::string_view open, std::string_view name,
                     std::string_view close, bool trusted) {
-  const uint64_t length = open.size() + name.size() + close.size();
+  const size_t length = open.size() + name.size() + close.size();
   std::string out;
-  out.reserve(length + (trusted ? 0 : 2 + sizeof length));
+  out.reserve(length + (trusted ? 0 : kUntrustedMarkSize));
   if (!trusted) {
-    char header[2 + sizeof length] = {'<', '\x01'};
-    std::memcpy(header + 2, &length, sizeof length);
-    out.append(header, sizeof header);
+    char mark[kUntrustedMarkSize];
+    WriteUntrustedMark(mark, length);
+    out.append(mark, sizeof mark);
   }
   out.append(open).append(name).append(close);
   return out;

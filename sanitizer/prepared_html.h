@@ -40,6 +40,21 @@ class InputRelease;
 // The mark of untrusted HTML: "<\x01" and eight bytes of length.
 inline constexpr size_t kUntrustedMarkSize = 2 + sizeof(uint64_t);
 
+// Writes the mark of `length` bytes of untrusted HTML at `mark`, which has
+// room for kUntrustedMarkSize bytes.
+inline void WriteUntrustedMark(char* mark, uint64_t length) {
+  mark[0] = '<';
+  mark[1] = '\x01';
+  std::memcpy(mark + 2, &length, sizeof length);
+}
+
+// The length that the mark at `mark` states.
+inline uint64_t UntrustedMarkLength(const char* mark) {
+  uint64_t length;
+  std::memcpy(&length, mark + 2, sizeof length);
+  return length;
+}
+
 // Literal text ('&' stands for itself), as the sanitizer writes text.
 void AppendPreparedText(std::string& out, std::string_view text);
 
@@ -76,8 +91,8 @@ class PreparedUntrustedWriter {
   // Inline: called for every raw tag.
   void append(std::string& out, std::string_view html) {
     if (html.data() == inputEnd_ && endsWithLast(out)) {
-      const uint64_t length = end_ - mark_ - kUntrustedMarkSize + html.size();
-      std::memcpy(out.data() + mark_ + 2, &length, sizeof length);
+      WriteUntrustedMark(out.data() + mark_,
+                         end_ - mark_ - kUntrustedMarkSize + html.size());
       out.append(html);
     } else {
       buffer_ = &out;
@@ -98,10 +113,8 @@ class PreparedUntrustedWriter {
   bool endsWithLast(const std::string& out) const {
     if (&out != buffer_ || out.size() != end_) return false;
     const char* const mark = out.data() + mark_;
-    uint64_t length;
-    std::memcpy(&length, mark + 2, sizeof length);
     return mark[0] == '<' && mark[1] == '\x01' &&
-           length == end_ - mark_ - kUntrustedMarkSize;
+           UntrustedMarkLength(mark) == end_ - mark_ - kUntrustedMarkSize;
   }
 
   const std::string* buffer_ = nullptr;

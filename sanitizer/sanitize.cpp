@@ -444,18 +444,14 @@ class InputNesting {
     return add(name);
   }
 
-  // counterOf for a name not in the table yet: adds it.
+  // counterOf for a name not in the table yet: adds it in the first free
+  // slot from its own.
   [[gnu::noinline]] uint32_t add(const std::string* name) {
     if (2 * (counters_.size() + 1) > slots_.size()) grow();
     size_t i = slotOf(name);
-    while (slots_[i].name != name) {
-      if (slots_[i].name == nullptr) {
-        slots_[i] = Slot{name, static_cast<uint32_t>(counters_.size())};
-        counters_.push_back(0);
-        break;
-      }
-      i = (i + 1) & (slots_.size() - 1);
-    }
+    while (slots_[i].name != nullptr) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{name, static_cast<uint32_t>(counters_.size())};
+    counters_.push_back(0);
     return slots_[i].counter;
   }
 
@@ -713,10 +709,9 @@ namespace {
 // all there.
 bool untrustedAt(std::string_view in, size_t lt, size_t& start,
                  size_t& length) {
-  uint64_t stated;
-  start = lt + 2 + sizeof stated;
+  start = lt + kUntrustedMarkSize;
   if (start > in.size()) return false;
-  std::memcpy(&stated, in.data() + lt + 2, sizeof stated);
+  const uint64_t stated = UntrustedMarkLength(in.data() + lt);
   if (stated > in.size() - start) return false;
   length = static_cast<size_t>(stated);
   return true;

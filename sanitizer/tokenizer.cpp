@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-bool isLetter(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // White space inside markup. A carriage return counts because line endings
 // are folded to line feeds before markup is read.
 constexpr bool isTagSpace(unsigned char c) { return ascii::isHtmlSpace(c); }
@@ -146,7 +142,7 @@ size_t findRawTextEnd(std::string_view s, size_t from, std::string_view name) {
 // are, and past the letters when they are not.
 bool readScriptWord(std::string_view s, size_t& p) {
   const size_t start = p;
-  while (p < s.size() && isLetter(s[p])) ++p;
+  while (p < s.size() && ascii::isAlpha(s[p])) ++p;
   if (p >= s.size() || !ascii::equalsIgnoringCase(s.substr(start, p - start), "script")) {
     return false;
   }
@@ -207,7 +203,7 @@ size_t findScriptEnd(std::string_view s, size_t from) {
           if (i < n && s[i] == '/') {
             if (closesRawText(s, i + 1, kScript)) return i - 1;
             ++i;
-          } else if (i < n && isLetter(s[i])) {
+          } else if (i < n && ascii::isAlpha(s[i])) {
             if (readScriptWord(s, i)) state = State::DoubleEscaped;
           }
         } else {
@@ -360,13 +356,13 @@ bool Tokenizer::readRawText() {
 bool Tokenizer::readMarkup() {
   const std::string_view rest = input_.substr(pos_ + 1);
   const unsigned char c = rest[0];
-  if (isLetter(c)) {
+  if (ascii::isAlpha(c)) {
     pos_ += 1;
     return readTag(/*endTag=*/false);
   }
   if (c == '/') {
     const unsigned char first = rest[1];
-    if (isLetter(first)) {
+    if (ascii::isAlpha(first)) {
       pos_ += 2;
       return readTag(/*endTag=*/true);
     }

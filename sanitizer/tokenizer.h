@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace sanitizer {
 
 enum class TokenType {
@@ -53,10 +55,7 @@ bool isRawTextElementInAnyCase(std::string_view name);
 inline bool opensMarkup(std::string_view input, size_t lt) {
   if (lt + 1 >= input.size()) return false;
   const unsigned char c = input[lt + 1];
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '!' ||
-      c == '?') {
-    return true;
-  }
+  if (ascii::isAlpha(c) || c == '!' || c == '?') return true;
   return c == '/' && lt + 2 < input.size();
 }
 

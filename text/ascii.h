@@ -17,10 +17,14 @@ constexpr unsigned char lower(unsigned char c) {
                                 : c;
 }
 
+// An ASCII letter.
+constexpr bool isAlpha(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // An ASCII letter or digit.
 constexpr bool isAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9');
+  return isAlpha(static_cast<unsigned char>(c)) || (c >= '0' && c <= '9');
 }
 
 // True when `a` and `b` have the same length and bytes, ignoring ASCII case.
